@@ -1,0 +1,102 @@
+// Opening, configuring, powering and closing the receiver's serial port.
+// Written in the Win32 serial calls; on other platforms the build supplies
+// a layer that gives those calls the same effect.
+
+#include "link/receiver_port.h"
+
+#include <string>
+
+#include "app/console.h"
+
+HANDLE receiverPort = nullptr;
+
+const char* const kDevicePathPrefix = "\\\\.\\";
+
+namespace {
+
+constexpr DWORD kBaudRate = 57600;
+constexpr BYTE kDataBits = 8;
+
+// Read time-outs in milliseconds: a read returns once more than 20 ms pass
+// after a byte, and at the latest after 2 ms per requested byte plus 100.
+constexpr DWORD kReadIntervalTimeout = 20;
+constexpr DWORD kReadTotalTimeoutMultiplier = 2;
+constexpr DWORD kReadTotalTimeoutConstant = 100;
+
+// How long the receiver is left without supply before it is powered up,
+// so that every run starts it from a clean reset.
+constexpr DWORD kPowerOffPause = 500;
+
+constexpr DWORD kNoLineEvents = 0;
+
+// Raw 57600 8N1 without handshake.  Only these fields change; everything
+// else goes back to the device as it was read.
+void SetReceiverLine(DCB& dcb)
+{
+    dcb.BaudRate = kBaudRate;
+    dcb.ByteSize = kDataBits;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fBinary = 1;
+    dcb.fParity = 0;
+    dcb.fOutxCtsFlow = 0;
+    dcb.fOutxDsrFlow = 0;
+    dcb.fDtrControl = DTR_CONTROL_DISABLE;
+    dcb.fDsrSensitivity = 0;
+    dcb.fTXContinueOnXoff = 0;
+    dcb.fOutX = 0;
+    dcb.fInX = 0;
+    dcb.fErrorChar = 0;
+    dcb.fNull = 0;
+    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    dcb.fAbortOnError = 0;
+    dcb.ErrorChar = 0;
+}
+
+}  // namespace
+
+int OpenReceiverPort(const char* portName)
+{
+    const std::string devicePath = std::string(kDevicePathPrefix) + portName;
+
+    receiverPort = CreateFileA(devicePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    if (receiverPort == INVALID_HANDLE_VALUE) {
+        const DWORD errorCode = GetLastError();
+        PrintText("Error opening port: %s (%i)\n", devicePath.c_str(), static_cast<int>(errorCode));
+        receiverPort = nullptr;
+        return 1;
+    }
+
+    // The outcome of the set-up calls is not examined: a device that takes
+    // the open but rejects a setting still runs with what it has.
+    DCB dcb = {};
+    dcb.DCBlength = sizeof(dcb);
+    GetCommState(receiverPort, &dcb);
+    SetReceiverLine(dcb);
+    SetCommState(receiverPort, &dcb);
+
+    COMMTIMEOUTS timeouts = {};
+    GetCommTimeouts(receiverPort, &timeouts);
+    timeouts.ReadIntervalTimeout = kReadIntervalTimeout;
+    timeouts.ReadTotalTimeoutMultiplier = kReadTotalTimeoutMultiplier;
+    timeouts.ReadTotalTimeoutConstant = kReadTotalTimeoutConstant;
+    SetCommTimeouts(receiverPort, &timeouts);
+
+    SetCommMask(receiverPort, kNoLineEvents);
+
+    // RTS and DTR are low from SetCommState on; the receiver gets its
+    // supply back only after the pause, RTS first.
+    Sleep(kPowerOffPause);
+    EscapeCommFunction(receiverPort, SETRTS);
+    EscapeCommFunction(receiverPort, SETDTR);
+    return 0;
+}
+
+void CloseReceiverPort()
+{
+    EscapeCommFunction(receiverPort, CLRDTR);
+    EscapeCommFunction(receiverPort, CLRRTS);
+    CloseHandle(receiverPort);
+    receiverPort = nullptr;
+}
