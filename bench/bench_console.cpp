@@ -8,8 +8,8 @@
 
 #include <cstdarg>
 
-#include "app/console.h"
-#include "app/formatted_text.h"
+#include "console/console.h"
+#include "console/formatted_text.h"
 
 FILE* benchOutputFile = nullptr;
 int benchOutputFd = -1;

@@ -1,7 +1,7 @@
 // irtick: a console monitor for an infrared remote-control receiver on a
 // serial port.
 
-#include "app/console.h"
+#include "console/console.h"
 #include "app/irtick_main.h"
 
 int main(int argc, char** argv)

@@ -3,7 +3,7 @@
 
 #include "app/monitor_loop.h"
 
-#include "app/console.h"
+#include "console/console.h"
 #include "decode/nec_decoder.h"
 #include "decode/sony_decoder.h"
 #include "link/receiver_port.h"

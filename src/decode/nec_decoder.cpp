@@ -4,7 +4,7 @@
 // carries out the row's action and next state.
 #include "decode/nec_decoder.h"
 
-#include "app/console.h"
+#include "console/console.h"
 
 NecDecoder necDecoder;
 

@@ -4,7 +4,7 @@
 // and carries out the row's action and next state.
 #include "decode/sony_decoder.h"
 
-#include "app/console.h"
+#include "console/console.h"
 
 SonyDecoder sonyDecoder;
 

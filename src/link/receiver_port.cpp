@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/console.h"
+#include "console/console.h"
 
 HANDLE receiverPort = nullptr;
 

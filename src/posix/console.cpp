@@ -1,8 +1,8 @@
 // The console services on a POSIX terminal: output on standard output,
 // keys from the controlling terminal.
 
-#include "app/console.h"
-#include "app/console_output.h"
+#include "console/console.h"
+#include "console/console_output.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "app/console_output.h"
+#include "console/console_output.h"
 #include "terminal_state.h"
 
 namespace {

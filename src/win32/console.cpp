@@ -2,8 +2,8 @@
 // C runtime (a text stream, so a line feed goes out as CR LF), keys as
 // input events of the console itself.
 
-#include "app/console.h"
-#include "app/console_output.h"
+#include "console/console.h"
+#include "console/console_output.h"
 
 #include <cstdio>
 

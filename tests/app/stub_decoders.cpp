@@ -1,7 +1,7 @@
 // Stand-in decoders: they print what they were called with, so the output
 // shows the order of the display and the decoder calls.
 
-#include "app/console.h"
+#include "console/console.h"
 #include "decode/nec_decoder.h"
 #include "decode/sony_decoder.h"
 

@@ -1,4 +1,4 @@
-// The README's demo: tools/demo.sh starts irtick on the simulated remote in
+// The README's demo: scripts/demo.sh starts irtick on the simulated remote in
 // the user's terminal; a key ends irtick, and the simulator ends with it.
 
 #include <dirent.h>
@@ -52,7 +52,7 @@ TEST_F(IrtickE2eTest, DemoDecodesTheSimulatedRemoteAndEndsWithTheSimulator)
     IrtickLaunch launch;
     // The harness puts irtick's path after the prefix; the demo takes only
     // the build folder and finds both programs there.
-    launch.commandPrefix = {"bash", "-c", kShellAroundDemo, IRTICK_SOURCE_DIR "/tools/demo.sh",
+    launch.commandPrefix = {"bash", "-c", kShellAroundDemo, IRTICK_SOURCE_DIR "/scripts/demo.sh",
                             IRTICK_BUILD_DIR};
     IrtickRun* run = Start(launch);
     ASSERT_NE(run, nullptr);

@@ -2,8 +2,8 @@
 
 #include <cstdarg>
 
-#include "app/console.h"
-#include "app/formatted_text.h"
+#include "console/console.h"
+#include "console/formatted_text.h"
 
 std::string fakeConsoleOutput;
 std::deque<int> fakeWaitingKeys;

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "terminal_pty_pair.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "terminal_pty_pair.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "serial_api.h"  // <windows.h>
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "serial_api.h"  // <windows.h>
 
 namespace {

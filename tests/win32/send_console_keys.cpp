@@ -1,6 +1,6 @@
 // send_console_keys: puts key presses into the console of a running
 // program, as a keyboard would, for the end-to-end check of irtick.exe
-// under Wine (tools/check-windows-e2e.sh).
+// under Wine (scripts/check-windows-e2e.sh).
 //
 //   send_console_keys PROGRAM.exe KEY...     KEY: enter, space, f1, up, or
 //                                            one letter (a..z)

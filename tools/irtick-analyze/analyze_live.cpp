@@ -7,7 +7,7 @@
 
 #include "analyze_input.h"
 #include "analyze_terminal.h"
-#include "app/console.h"
+#include "console/console.h"
 #include "app/monitor_loop.h"  // kReadBufferSize: irtick's read size and time-outs
 #include "link/receiver_port.h"
 

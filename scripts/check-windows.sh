@@ -2,19 +2,19 @@
 # Builds irtick for Windows with mingw-w64 and runs the Windows tests under
 # Wine, installing what the machine lacks first (Debian packages, as root).
 #
-#   tools/check-windows.sh [build-folder]     default: build-win
+#   scripts/check-windows.sh [build-folder]     default: build-win
 #
 # Wine's prefix is a fresh temporary folder, removed at the end, unless
 # WINEPREFIX names one to use (and keep).  Prints what it does and how long
 # each step took.  Exit status 0 when everything built and every test passed.
 # Everything runs in a private mount namespace with each /dev/ttyS* covered
-# by /dev/null (tools/cover-serial-ports.sh).
+# by /dev/null (scripts/cover-serial-ports.sh).
 set -euo pipefail
 source "$(dirname "$0")/cover-serial-ports.sh"
 cd "$(dirname "$0")/.."
 buildDir=${1:-build-win}
 
-source tools/steps.sh
+source scripts/steps.sh
 
 # --- What the machine lacks -------------------------------------------------
 need=()

@@ -4,7 +4,7 @@
 # pseudo-terminal, and irtick decodes them in this terminal.  Press Enter or
 # Space for line breaks, any other key to end; the simulator ends with it.
 #
-#   tools/demo.sh [BUILD_DIR]     (default: build)
+#   scripts/demo.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 
 build_dir=${1:-build}

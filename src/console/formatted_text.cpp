@@ -1,4 +1,4 @@
-#include "app/formatted_text.h"
+#include "console/formatted_text.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "app/console_output.h"
+#include "console/console_output.h"
 
 #include <signal.h>
 
@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/console.h"
-#include "app/formatted_text.h"
+#include "console/console.h"
+#include "console/formatted_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang and fuzzes each named one for the
 # given number of seconds, starting from its committed seed corpus.
 #
-#   tools/fuzz.sh TARGET... SECONDS        e.g. tools/fuzz.sh options monitor decoders 60
+#   scripts/fuzz.sh TARGET... SECONDS        e.g. scripts/fuzz.sh options monitor decoders 60
 #
 # Build folder: build-fuzz (FUZZ_BUILD_DIR overrides).  New inputs go to a
 # scratch corpus in the build folder, never into fuzz/corpus/; a crash or a

@@ -3,11 +3,11 @@
 # pseudo-terminal of irtick-sim (the Linux build's), keys put into
 # irtick.exe's console by send_console_keys.exe, the exact output compared.
 #
-#   tools/check-windows-e2e.sh [windows-build] [linux-build]
+#   scripts/check-windows-e2e.sh [windows-build] [linux-build]
 #                                    default: build-win build
 #
 # The Windows build needs irtick.exe and tests/win32/send_console_keys.exe
-# (tools/check-windows.sh builds both), the Linux build irtick-sim.  Wine's
+# (scripts/check-windows.sh builds both), the Linux build irtick-sim.  Wine's
 # prefix is a fresh temporary folder, removed at the end.  Every Wine
 # command runs in a private mount namespace in which each /dev/ttyS* is
 # covered by /dev/null: Wine maps /dev/ttyS* to COM ports by itself, and no
@@ -24,7 +24,7 @@ sendKeysExe=$winBuild/tests/win32/send_console_keys.exe
 sim=$linuxBuild/tools/irtick-sim/irtick-sim
 for program in "$irtickExe" "$sendKeysExe" "$sim"; do
   if [ ! -x "$program" ]; then
-    echo "missing: $program (build $winBuild with tools/check-windows.sh, $linuxBuild with cmake)" >&2
+    echo "missing: $program (build $winBuild with scripts/check-windows.sh, $linuxBuild with cmake)" >&2
     exit 1
   fi
 done
@@ -33,7 +33,7 @@ done
 # a loaded machine.
 wineTimeout=90
 
-source tools/steps.sh
+source scripts/steps.sh
 Fail() {
   echo "FAILED: $*" >&2
   exit 1
