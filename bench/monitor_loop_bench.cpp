@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/monitor_loop.h"
+#include "link/receiver_port.h"  // kReadBufferSize
 #include "app/run_options.h"
 #include "bench_console.h"
 #include "bench_port.h"

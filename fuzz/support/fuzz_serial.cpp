@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/monitor_loop.h"
+#include "link/receiver_port.h"  // kReadBufferSize
 #include "fakes/fake_console.h"
 #include "support/fuzz_input.h"
 

@@ -1,10 +1,10 @@
 #include "targets/analyze_frame_checks.h"
 
+#include "ir/receiver.h"
 #include "support/fuzz_input.h"
 
 namespace {
 
-constexpr double kTickMicroseconds = 64;
 constexpr double kWindow = 0.25;
 constexpr double kLargestErrorPercent = 25.0 + 1e-6;
 

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int64_t kPercent = 100;
-constexpr int64_t kCounterValues = 256;
 
 // us: and file: put their bursts exactly: one at the start (unless the
 // burst before is at that time already), one after each interval.
@@ -76,7 +75,7 @@ std::vector<Burst> CheckedTimeline(const std::vector<SimItem>& items, int64_t* e
 uint8_t RoundedTicksByte(int64_t interval)
 {
     const int64_t ticks = (interval + kTickMicroseconds / 2) / kTickMicroseconds;
-    return static_cast<uint8_t>(ticks % kCounterValues);
+    return static_cast<uint8_t>(ticks % kCounterSpan);
 }
 
 void CheckEventsWithoutJitter(const std::vector<SimItem>& items, const std::vector<Burst>& bursts)

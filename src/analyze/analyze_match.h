@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "analyze_stream.h"
+#include "ir/receiver.h"  // kTickMicroseconds
 
 // The nominal intervals of one protocol, in ticks, and for each byte value
 // the one it is taken as: the nearest nominal whose +-25 % window (clipped
 // at 255) holds the value, or none.
 constexpr int32_t kNoKind = -1;
-constexpr double kTickMicroseconds = 64.0;
 
 struct IntervalLookup {
     int8_t kind[256];
@@ -26,7 +26,10 @@ struct IntervalLookup {
 
 IntervalLookup MakeIntervalLookup(const double* nominalTicks, int32_t count);
 
-inline constexpr double Ticks(double microseconds) { return microseconds / kTickMicroseconds; }
+inline constexpr double Ticks(double microseconds)
+{
+    return microseconds / static_cast<double>(kTickMicroseconds);
+}
 
 // The bytes from a stream position to the end of what has arrived.
 struct MatchInput {

@@ -5,6 +5,7 @@
 // frame's relation to the first is what tells it from any 15 short-long
 // intervals.  The byte between the two frames is a pause.
 #include "analyze_match.h"
+#include "ir/sharp_frame.h"
 
 namespace {
 
@@ -14,18 +15,6 @@ const double kSharpNominals[kSharpKindCount] = {
     Ticks(1000),  // bit 0: 320 us burst + 680 us space
     Ticks(2000),  // bit 1: 320 us burst + 1680 us space
 };
-
-const int32_t kSharpBits = 15;
-const int32_t kSharpAddressBits = 5;
-const uint64_t kSharpAddressMask = (1u << kSharpAddressBits) - 1;
-const uint64_t kSharpCommandMask = 0xFF;
-// Command, expansion and check: inverted in the second frame.
-const uint64_t kSharpInvertedBits = 0x7FE0;
-// The first frame's expansion bit is 1 and its check bit 0.
-const uint64_t kSharpMarkerMask = 0x6000;
-const uint64_t kSharpFirstMarker = 0x2000;
-const int32_t kSharpExpansionBit = 13;
-const int32_t kSharpCheckBit = 14;
 
 const IntervalLookup& SharpLookup() {
     static const IntervalLookup lookup = MakeIntervalLookup(kSharpNominals, kSharpKindCount);

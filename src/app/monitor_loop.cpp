@@ -6,17 +6,10 @@
 #include "console/console.h"
 #include "decode/nec_decoder.h"
 #include "decode/sony_decoder.h"
+#include "ir/receiver.h"
 #include "link/receiver_port.h"
 
 namespace {
-
-// Bytes below this stand for an interval that wrapped the receiver's
-// 8-bit counter once.
-constexpr unsigned kWrapLimit = 3;
-constexpr unsigned kWrapOffset = 256;
-
-// One tick is 64 microseconds.
-constexpr unsigned kTickShift = 6;
 
 struct KeyAction {
     int keyCode;
@@ -62,21 +55,15 @@ bool HandleKey(int keyCode)
 
 unsigned FormIntervalValue(unsigned char byte, bool wrapCorrection)
 {
-    if (wrapCorrection && byte < kWrapLimit) return byte + kWrapOffset;
-    return byte;
+    return wrapCorrection ? UnwrapIntervalByte(byte) : byte;
 }
 
 void RunMonitor(const RunOptions& options)
 {
     unsigned char readBuffer[kReadBufferSize];
     for (;;) {
-        DWORD byteCount = 0;
-        // A failed read counts as a read of no bytes.
-        if (!ReadFile(receiverPort, readBuffer, kReadBufferSize, &byteCount, nullptr)) {
-            byteCount = 0;
-        }
-        if (byteCount > kReadBufferSize) byteCount = kReadBufferSize;
-        for (DWORD index = 0; index < byteCount; ++index) ShowByte(options, readBuffer[index]);
+        const unsigned byteCount = ReadReceiver(readBuffer);
+        for (unsigned index = 0; index < byteCount; ++index) ShowByte(options, readBuffer[index]);
 
         if (IsKeyWaiting() && !HandleKey(ReadKey())) {
             CloseReceiverPort();

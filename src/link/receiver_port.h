@@ -24,3 +24,12 @@ int OpenReceiverPort(const char* portName);
 
 // Lowers DTR, then RTS, closes the device and clears receiverPort.
 void CloseReceiverPort();
+
+// Largest number of bytes one read of the receiver asks for.
+constexpr unsigned kReadBufferSize = 16;
+
+// Reads the receiver once into buffer (room for kReadBufferSize bytes),
+// under the read time-outs: gives the number of bytes that came, 0 to
+// kReadBufferSize.  A failed read counts as a read of no bytes.
+// receiverPort must hold the open device.
+unsigned ReadReceiver(unsigned char* buffer);

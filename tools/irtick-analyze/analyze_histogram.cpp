@@ -52,7 +52,7 @@ void PrintHistogram(FILE* out, const int64_t* byteCounts, int32_t width)
             std::fputs("      ...\n", out);
         } else {
             for (int32_t empty = value - emptyRun; empty < value; ++empty) {
-                std::fprintf(out, "%7d us  %3d |\n", static_cast<int>(empty) * kMicrosecondsPerTick,
+                std::fprintf(out, "%7d us  %3d |\n", static_cast<int>(empty) * kTickMicroseconds,
                              static_cast<int>(empty));
             }
         }
@@ -61,7 +61,7 @@ void PrintHistogram(FILE* out, const int64_t* byteCounts, int32_t width)
         int64_t length = count * barWidth / largest;
         if (length < 1) length = 1;
         std::fprintf(out, "%7d us  %3d |%s %" PRId64 "\n",
-                     static_cast<int>(value) * kMicrosecondsPerTick, static_cast<int>(value),
+                     static_cast<int>(value) * kTickMicroseconds, static_cast<int>(value),
                      std::string(static_cast<size_t>(length), kBarCharacter).c_str(), count);
     }
 }

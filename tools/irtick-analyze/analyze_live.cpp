@@ -8,7 +8,6 @@
 #include "analyze_input.h"
 #include "analyze_terminal.h"
 #include "console/console.h"
-#include "app/monitor_loop.h"  // kReadBufferSize: irtick's read size and time-outs
 #include "link/receiver_port.h"
 
 namespace {
@@ -63,10 +62,7 @@ void ReadUntilStopped(StreamAnalyzer* analyzer, AnalyzeReport* report, SaveFile*
     uint8_t buffer[kReadBufferSize];
     std::vector<StreamEvent> events;
     while (!WasInterrupted()) {
-        DWORD count = 0;
-        // A failed read counts as a read of no bytes, as in irtick.
-        if (!ReadFile(receiverPort, buffer, kReadBufferSize, &count, nullptr)) count = 0;
-        if (count > kReadBufferSize) count = kReadBufferSize;
+        const unsigned count = ReadReceiver(buffer);
         if (count > 0) {
             SaveBytes(save, buffer, count);
             AnalyzeBytes(analyzer, report, buffer, count, &events);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analyze_stream.h"
+#include "ir/receiver.h"  // kTickMicroseconds
 
 // A distinct code of the summary, in the order codes were first seen.
 struct CodeCount {
@@ -37,8 +38,6 @@ struct PendingSimItem {
 };
 
 constexpr int32_t kByteValueCount = 256;
-// A receiver byte counts ticks of 64 us.
-constexpr int32_t kMicrosecondsPerTick = 64;
 
 struct AnalyzeReport {
     int32_t form = 0;         // an AnalyzeForm

@@ -47,7 +47,7 @@ void PrintJsonUnknown(FILE* out, const UnknownRun& run)
 {
     std::fprintf(out, "{\"type\":\"unknown\",\"start\":%" PRId64 ",\"intervals_us\":[", run.start);
     for (size_t index = 0; index < run.bytes.size(); ++index) {
-        std::fprintf(out, index == 0 ? "%d" : ",%d", static_cast<int>(run.bytes[index]) * kMicrosecondsPerTick);
+        std::fprintf(out, index == 0 ? "%d" : ",%d", static_cast<int>(run.bytes[index]) * kTickMicroseconds);
     }
     std::fputs("]}\n", out);
 }

@@ -66,7 +66,7 @@ void PrintTextUnknown(FILE* out, const UnknownRun& run)
     std::fprintf(out, "%10" PRId64 "  %-9s ", run.start, "unknown");
     for (size_t index = 0; index < run.bytes.size(); ++index) {
         if (index > 0 && index % kIntervalsPerLine == 0) std::fprintf(out, "\n%s", kIntervalIndent);
-        std::fprintf(out, " %5d", static_cast<int>(run.bytes[index]) * kMicrosecondsPerTick);
+        std::fprintf(out, " %5d", static_cast<int>(run.bytes[index]) * kTickMicroseconds);
     }
     std::fputs(" us\n", out);
 }

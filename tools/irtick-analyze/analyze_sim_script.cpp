@@ -15,6 +15,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "ir/sharp_frame.h"
+
 namespace {
 
 constexpr uint32_t kByteMask = 0xFF;
@@ -32,12 +34,6 @@ constexpr int64_t kNecRepeatLeader = 11250;
 constexpr int64_t kNecFramePeriod = 108000;  // leader to leader, also of repeats
 constexpr int64_t kSharpPairPeriod = 40000;  // first frame's start to the second's
 constexpr int32_t kPulseDistanceBits = 32;
-constexpr int32_t kSharpBits = 15;
-// Sharp: bits 5..14 (command, expansion, check) are inverted in the second
-// frame; an item sends expansion 1 and check 0.
-constexpr uint64_t kSharpInvertedBits = 0x7FE0;
-constexpr uint64_t kSharpItemExpansionCheck = 0x2000;
-constexpr uint64_t kSharpExpansionCheckMask = 0x6000;
 
 uint32_t DataByte(uint64_t data, int32_t index)
 {
@@ -154,9 +150,10 @@ std::string FormKaseikyo(const DecodedFrame& frame, int32_t)
 std::string FormSharp(const DecodedFrame& frame, int32_t)
 {
     const uint64_t data = frame.data;
-    if ((data & kSharpExpansionCheckMask) == kSharpItemExpansionCheck) {
-        return Format("sharp:0x%02X:0x%02X", static_cast<unsigned>(data & 0x1F),
-                      static_cast<unsigned>((data >> 5) & kByteMask));
+    // An item sends expansion 1 and check 0; other pairs go as intervals.
+    if ((data & kSharpMarkerMask) == kSharpFirstMarker) {
+        return Format("sharp:0x%02X:0x%02X", static_cast<unsigned>(data & kSharpAddressMask),
+                      static_cast<unsigned>((data >> kSharpAddressBits) & kSharpCommandMask));
     }
     std::vector<int64_t> periods;
     AppendPulseDistance(kSharpTiming, data, kSharpBits, &periods);

@@ -5,8 +5,6 @@
 
 namespace {
 
-// The receiver's counter is 8 bits wide.
-constexpr int64_t kCounterMask = 0xFF;
 constexpr int32_t kPercent = 100;
 
 // An interval varied at random within +-percent of its length.

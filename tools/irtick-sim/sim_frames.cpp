@@ -10,6 +10,7 @@
 // count that depends on the item, and what a held button sends after the
 // first frame.
 
+#include "ir/sharp_frame.h"
 #include "sim_bursts.h"
 
 namespace {
@@ -25,12 +26,6 @@ enum LaterFrame : int32_t {
 
 // NEC's repeat frame (also LG's): leader burst start to closing burst start.
 constexpr int64_t kNecRepeatLeaderMicroseconds = 11250;
-
-// Sharp's second frame: command, expansion and check bits inverted (bits
-// 5..14; the address, bits 0..4, stays).
-constexpr uint64_t kSharpInvertedBits = 0x7FE0;
-constexpr uint64_t kSharpExpansionBit = 1u << 13;  // 1 in the first frame; check bit 14 is 0
-constexpr int32_t kSharpAddressBits = 5;
 
 constexpr int32_t kSonyCommandBits = 7;
 constexpr uint32_t kNecShortAddressLargest = 0xFF;
@@ -90,7 +85,7 @@ uint64_t KaseikyoPayload(const SimItem& item) {
 
 // 5 address bits, 8 command bits, expansion 1, check 0.
 uint64_t SharpPayload(const SimItem& item) {
-    return item.address | (item.command << kSharpAddressBits) | kSharpExpansionBit;
+    return item.address | (item.command << kSharpAddressBits) | kSharpFirstMarker;
 }
 
 // All times in microseconds.

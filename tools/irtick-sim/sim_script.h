@@ -23,8 +23,7 @@
 #include <string>
 #include <vector>
 
-// One receiver tick.
-constexpr int64_t kTickMicroseconds = 64;
+#include "ir/receiver.h"  // kTickMicroseconds, kCounterMask
 
 enum SimItemKind : int32_t {
     SimNecItem,     // nec:ADDR:CMD[:REPEATS]
