@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "analyze_stream.h"
+#include "analyze_engine.h"
 
 // The nominal intervals of one protocol, in ticks, and for each byte value
 // the one it is taken as: the nearest nominal whose +-25 % window (clipped
