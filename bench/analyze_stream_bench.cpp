@@ -17,7 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "analyze_stream.h"
+#include "analyze/analyze_engine.h"
 #include "bench_traffic.h"  // TrafficBytes
 
 namespace {
@@ -57,16 +57,17 @@ void AnalyzeCapture(benchmark::State& state)
     int64_t frames = 0;
     std::vector<StreamEvent> events;
     for (auto _ : state) {
-        StreamAnalyzer analyzer{};
+        StreamAnalyzer* analyzer = CreateStreamAnalyzer();
         frames = 0;
         for (size_t at = 0; at < capture.size(); at += kPieceSize) {
             const size_t count = std::min(kPieceSize, capture.size() - at);
             events.clear();
-            FeedStreamAnalyzer(&analyzer, bytes + at, count, &events);
+            FeedStreamAnalyzer(analyzer, bytes + at, count, &events);
             for (const StreamEvent& event : events) frames += event.kind == StreamFrameEvent;
         }
         events.clear();
-        FinishStreamAnalyzer(&analyzer, &events);
+        FinishStreamAnalyzer(analyzer, &events);
+        FreeStreamAnalyzer(analyzer);
         benchmark::DoNotOptimize(frames);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

@@ -9,6 +9,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "analyze_stream.h"
+#include "analyze/analyze_engine.h"
 
 void CheckDecodedFrame(const std::vector<uint8_t>& stream, const DecodedFrame& frame);

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "analyze_stream.h"
+#include "analyze/analyze_engine.h"
 #include "support/fuzz_input.h"
 #include "targets/analyze_frame_checks.h"
 
@@ -88,7 +88,8 @@ bool SameEvents(const std::vector<StreamEvent>& a, const std::vector<StreamEvent
         if (a[i].kind != b[i].kind) return false;
         if (a[i].kind == StreamFrameEvent && !SameFrame(a[i].frame, b[i].frame)) return false;
         if (a[i].kind == StreamUnknownEvent &&
-            (a[i].unknown.start != b[i].unknown.start || a[i].unknown.bytes != b[i].unknown.bytes)) {
+            (a[i].unknown.start != b[i].unknown.start || a[i].unknown.bytes != b[i].unknown.bytes ||
+             a[i].unknown.continued != b[i].unknown.continued)) {
             return false;
         }
     }
@@ -98,7 +99,8 @@ bool SameEvents(const std::vector<StreamEvent>& a, const std::vector<StreamEvent
 std::vector<StreamEvent> FeedInReads(const std::vector<uint8_t>& stream,
                                      const std::vector<uint8_t>& readSizes, bool markSilence)
 {
-    StreamAnalyzer analyzer{};
+    StreamAnalyzer* analyzer = CreateStreamAnalyzer();
+    FuzzCheck(analyzer != nullptr, "no analyzer");
     std::vector<StreamEvent> events;
     size_t sent = 0;
     size_t emptyReadsInARow = 0;
@@ -109,13 +111,14 @@ std::vector<StreamEvent> FeedInReads(const std::vector<uint8_t>& stream,
         if (readSize == 0 && ++emptyReadsInARow > readSizes.size()) readSize = 1;
         if (readSize > 0) emptyReadsInARow = 0;
         if (readSize > stream.size() - sent) readSize = stream.size() - sent;
-        FeedStreamAnalyzer(&analyzer, stream.data() + sent, readSize, &events);
+        FeedStreamAnalyzer(analyzer, stream.data() + sent, readSize, &events);
         sent += readSize;
         if (markSilence && (control & kSilenceAfterReadFlag) != 0) {
-            MarkStreamSilence(&analyzer, &events);
+            MarkStreamSilence(analyzer, &events);
         }
     }
-    FinishStreamAnalyzer(&analyzer, &events);
+    FinishStreamAnalyzer(analyzer, &events);
+    FreeStreamAnalyzer(analyzer);
     return events;
 }
 

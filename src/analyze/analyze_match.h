@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "analyze_stream.h"
+#include "analyze_engine.h"
 #include "ir/receiver.h"  // kTickMicroseconds
 
 // The nominal intervals of one protocol, in ticks, and for each byte value

@@ -1,25 +1,13 @@
-// The protocols: their names and widths, their matchers, and how a frame's
-// payload is written.
-#include <cstdio>
-
+// The protocols: their names and their matchers.
 #include "analyze_match.h"
 
 namespace {
 
-const ProtocolInfo kProtocolInfo[kProtocolCount] = {
-    // name        address  command digits
-    {"NEC",         2, 2},
-    {"Samsung32",   2, 2},
-    {"JVC",         2, 2},
-    {"LG",          0, 0},
-    {"Kaseikyo",    0, 0},
-    {"Sharp",       2, 2},
-    {"Sony",        2, 2},
-    {"RC5",         2, 2},
-    {"RC6",         2, 2},
+const char* const kProtocolNames[kProtocolCount] = {
+    "NEC", "Samsung32", "JVC", "LG", "Kaseikyo", "Sharp", "Sony", "RC5", "RC6",
 };
 
-const ProtocolInfo kUnknownProtocol = {"?", 0, 0};
+const char kUnknownProtocolName[] = "?";
 
 // Tried in this order; on equal cost the earlier one's reading is kept.
 const ProtocolMatcher kMatchers[] = {
@@ -34,34 +22,16 @@ const ProtocolMatcher kMatchers[] = {
     {ProtocolRc6, MatchRc6Frames, nullptr},
 };
 
-// Sony's data holds the measured bits; irtick prints them in five digits.
-const int32_t kSonyDataDigits = 5;
-const int32_t kBitsPerDigit = 4;
-
 }  // namespace
 
-const ProtocolInfo& DescribeProtocol(int32_t protocol) {
+const char* ProtocolName(int32_t protocol) {
     if (protocol < 0 || protocol >= kProtocolCount) {
-        return kUnknownProtocol;
+        return kUnknownProtocolName;
     }
-    return kProtocolInfo[protocol];
+    return kProtocolNames[protocol];
 }
 
 const ProtocolMatcher* ListProtocolMatchers(int32_t* count) {
     *count = static_cast<int32_t>(sizeof kMatchers / sizeof kMatchers[0]);
     return kMatchers;
-}
-
-std::string FormatFrameData(const DecodedFrame& frame) {
-    int32_t digits = (frame.bits + kBitsPerDigit - 1) / kBitsPerDigit;
-    if (frame.protocol == ProtocolSony) {
-        digits = kSonyDataDigits;
-    }
-    if (digits < 1) {
-        digits = 1;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*llX", static_cast<int>(digits),
-                  static_cast<unsigned long long>(frame.data));
-    return text;
 }

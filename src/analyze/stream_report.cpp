@@ -33,10 +33,16 @@ void ReportOpenUnknown(StreamAnalyzer* analyzer, std::vector<StreamEvent>* event
 void ReportUnknownByte(StreamAnalyzer* analyzer, int64_t position, uint8_t byte,
                        std::vector<StreamEvent>* events) {
     ReportOpenFrame(analyzer, events);
+    // A full piece goes out at once; the run goes on in the next.
+    const bool pieceFull = analyzer->unknownOpen && analyzer->openUnknown.bytes.size() >= kUnknownPieceBytes;
+    if (pieceFull) {
+        ReportOpenUnknown(analyzer, events);
+    }
     if (!analyzer->unknownOpen) {
         analyzer->unknownOpen = true;
         analyzer->openUnknown.start = position;
         analyzer->openUnknown.bytes.clear();
+        analyzer->openUnknown.continued = pieceFull;
     }
     analyzer->openUnknown.bytes.push_back(byte);
 }

@@ -1,12 +1,12 @@
 // Turning the settled parse into events: a frame is reported once the step
 // after it is settled and is no repeat of it; a run of unclaimed bytes once
-// a frame follows it.
+// a frame follows it, or a piece of it once the piece is full.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "analyze_stream.h"
+#include "stream_analyzer.h"
 
 void ReportUnknownByte(StreamAnalyzer* analyzer, int64_t position, uint8_t byte,
                        std::vector<StreamEvent>* events);

@@ -28,6 +28,7 @@
 // the cheapest is taken as far as half the window, so memory stays bounded;
 // this happens at the same byte however the stream was split.
 #include <algorithm>
+#include <new>
 
 #include "stream_report.h"
 #include "stream_steps.h"
@@ -248,6 +249,14 @@ void SettleSegment(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
 
 }  // namespace
 
+StreamAnalyzer* CreateStreamAnalyzer() {
+    return new (std::nothrow) StreamAnalyzer();
+}
+
+void FreeStreamAnalyzer(StreamAnalyzer* analyzer) {
+    delete analyzer;
+}
+
 void FeedStreamAnalyzer(StreamAnalyzer* analyzer, const uint8_t* bytes, size_t count,
                         std::vector<StreamEvent>* events) {
     EnsureStarted(analyzer);
@@ -259,6 +268,7 @@ void FeedStreamAnalyzer(StreamAnalyzer* analyzer, const uint8_t* bytes, size_t c
             continue;
         }
         analyzer->pending.push_back(bytes[i]);
+        EnsureSlotsReach(analyzer, StreamLength(analyzer) + 1);
         SlotAt(analyzer, StreamLength(analyzer) + 1).count = 0;
         if (StreamLength(analyzer) >= analyzer->retryAt) {
             ProcessPending(analyzer, false, events);

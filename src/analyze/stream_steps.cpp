@@ -9,6 +9,9 @@
 namespace {
 
 constexpr double kErrorCostPerPercent = 100.0;
+// Slots of a fresh analyzer: a frame or two.  The window grows past it only
+// while parses stay open (at most the forced window of stream_search.cpp).
+constexpr size_t kFirstSlotCount = 64;
 
 // Offers `entry` to the position: kept if it is the cheapest there with its
 // repeat context.  A full slot gives up its most expensive entry.
@@ -74,7 +77,24 @@ const uint32_t* ListFirstByteMatchers() {
 }  // namespace
 
 SearchSlot& SlotAt(StreamAnalyzer* analyzer, int64_t position) {
-    return analyzer->slots[static_cast<size_t>(position & (kSlotCount - 1))];
+    return analyzer->slots[static_cast<size_t>(position) & (analyzer->slots.size() - 1)];
+}
+
+void EnsureSlotsReach(StreamAnalyzer* analyzer, int64_t lastPosition) {
+    const int64_t needed = lastPosition - analyzer->pendingStart + 1;
+    size_t size = analyzer->slots.size();
+    if (needed <= static_cast<int64_t>(size)) {
+        return;
+    }
+    while (static_cast<int64_t>(size) < needed) {
+        size *= 2;
+    }
+    std::vector<SearchSlot> grown(size);
+    const size_t oldMask = analyzer->slots.size() - 1;
+    for (int64_t position = analyzer->pendingStart; position < lastPosition; ++position) {
+        grown[static_cast<size_t>(position) & (size - 1)] = analyzer->slots[static_cast<size_t>(position) & oldMask];
+    }
+    analyzer->slots.swap(grown);
 }
 
 int64_t StreamLength(const StreamAnalyzer* analyzer) {
@@ -90,7 +110,7 @@ bool Cheaper(const SearchEntry& a, const SearchEntry& b) {
 
 void StartSearchAt(StreamAnalyzer* analyzer, int64_t position) {
     if (analyzer->slots.empty()) {
-        analyzer->slots.resize(kSlotCount);
+        analyzer->slots.resize(kFirstSlotCount);
     }
     analyzer->pending.clear();
     analyzer->pendingStart = position;

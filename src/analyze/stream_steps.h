@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "analyze_match.h"
+#include "stream_analyzer.h"
 
 enum SearchStep : int32_t { kStepRoot, kStepUnknown, kStepFrame, kStepRepeat };
 
-constexpr int64_t kSlotCount = 8192;  // a power of two above the window
-
 SearchSlot& SlotAt(StreamAnalyzer* analyzer, int64_t position);
+// Makes room in the slots for the positions from pendingStart to
+// `lastPosition`: the slots double, keeping the entries of the positions
+// that were in them.
+void EnsureSlotsReach(StreamAnalyzer* analyzer, int64_t lastPosition);
 // Stream index after the last byte that has arrived.
 int64_t StreamLength(const StreamAnalyzer* analyzer);
 // Fewer unclaimed bytes, then a smaller error sum.

@@ -65,23 +65,25 @@ bool IsPauseInside(const DecodedFrame& frame, int64_t offset) {
 }  // namespace
 
 std::vector<StreamEvent> AnalyzeWhole(const std::vector<uint8_t>& bytes) {
-    StreamAnalyzer analyzer;
+    StreamAnalyzer* analyzer = CreateStreamAnalyzer();
     std::vector<StreamEvent> events;
-    FeedStreamAnalyzer(&analyzer, bytes.data(), bytes.size(), &events);
-    FinishStreamAnalyzer(&analyzer, &events);
+    FeedStreamAnalyzer(analyzer, bytes.data(), bytes.size(), &events);
+    FinishStreamAnalyzer(analyzer, &events);
+    FreeStreamAnalyzer(analyzer);
     return events;
 }
 
 std::vector<StreamEvent> AnalyzeInPieces(const std::vector<uint8_t>& bytes, const std::vector<size_t>& pieces) {
-    StreamAnalyzer analyzer;
+    StreamAnalyzer* analyzer = CreateStreamAnalyzer();
     std::vector<StreamEvent> events;
     size_t at = 0;
     for (size_t i = 0; at < bytes.size(); ++i) {
         const size_t size = std::min(pieces[i % pieces.size()], bytes.size() - at);
-        FeedStreamAnalyzer(&analyzer, bytes.data() + at, size, &events);
+        FeedStreamAnalyzer(analyzer, bytes.data() + at, size, &events);
         at += size;
     }
-    FinishStreamAnalyzer(&analyzer, &events);
+    FinishStreamAnalyzer(analyzer, &events);
+    FreeStreamAnalyzer(analyzer);
     return events;
 }
 
@@ -101,13 +103,13 @@ std::string DescribeEvents(const std::vector<StreamEvent>& events) {
     for (const StreamEvent& event : events) {
         if (event.kind == StreamFrameEvent) {
             const DecodedFrame& f = event.frame;
-            std::snprintf(line, sizeof line, "frame %lld-%lld %s bits %d data %s addr %d cmd %d rep %d tog %d err %.3f\n",
+            std::snprintf(line, sizeof line, "frame %lld-%lld %s bits %d data %llX addr %d cmd %d rep %lld tog %d err %.3f\n",
                           static_cast<long long>(f.start), static_cast<long long>(f.end),
-                          DescribeProtocol(f.protocol).name, f.bits, FormatFrameData(f).c_str(), f.address,
-                          f.command, f.repeats, f.toggle, f.errorPercent);
+                          ProtocolName(f.protocol), f.bits, static_cast<unsigned long long>(f.data), f.address,
+                          f.command, static_cast<long long>(f.repeats), f.toggle, f.errorPercent);
         } else {
-            std::snprintf(line, sizeof line, "unknown %lld +%zu\n", static_cast<long long>(event.unknown.start),
-                          event.unknown.bytes.size());
+            std::snprintf(line, sizeof line, "unknown %lld +%zu%s\n", static_cast<long long>(event.unknown.start),
+                          event.unknown.bytes.size(), event.unknown.continued ? " continued" : "");
         }
         text += line;
     }
@@ -143,7 +145,7 @@ std::string FindUnsoundEvent(const std::vector<uint8_t>& bytes, const std::vecto
         for (int64_t i = frame.start; i < frame.end; ++i) {
             if (!IsPauseInside(frame, i - frame.start) && !FitsProtocol(frame.protocol, bytes[static_cast<size_t>(i)])) {
                 std::snprintf(text, sizeof text, "%s frame at %lld: byte %lld (%u) fits no window",
-                              DescribeProtocol(frame.protocol).name, static_cast<long long>(start),
+                              ProtocolName(frame.protocol), static_cast<long long>(start),
                               static_cast<long long>(i), bytes[static_cast<size_t>(i)]);
                 return text;
             }

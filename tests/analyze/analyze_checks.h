@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analyze_stream.h"
+#include "analyze/analyze_engine.h"
 
 // One call with everything, then the end.
 std::vector<StreamEvent> AnalyzeWhole(const std::vector<uint8_t>& bytes);

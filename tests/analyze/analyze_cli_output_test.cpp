@@ -202,3 +202,23 @@ TEST(AnalyzeCliHistogram, BarsAreInProportionAndFitTheWidth)
     }
 }
 
+
+TEST(AnalyzeCliFormat, DataDigitsFollowTheBitsAndSonyShowsFive)
+{
+    struct DataCase {
+        int32_t protocol;
+        int32_t bits;
+        uint64_t data;
+        const char* shown;
+    };
+    const DataCase cases[] = {
+        {ProtocolSony, 12, 0x95, "00095"},
+        {ProtocolRc5, 14, 0x3005, "3005"},
+        {ProtocolLg, 28, 0x88000A, "088000A"},
+        {ProtocolNec, 32, 0x00FF1234, "00FF1234"},
+    };
+    for (const DataCase& c : cases) {
+        EXPECT_EQ(FormatFrameData(MakeFrame(c.protocol, c.bits, c.data, kNoValue, kNoValue)), c.shown)
+            << c.shown;
+    }
+}

@@ -17,7 +17,7 @@ void CheckProtocolCase(const ProtocolCase& c) {
     for (size_t i = 0; i < frames.size(); ++i) {
         const DecodedFrame& got = frames[i];
         const ExpectedFrame& want = c.expected[i];
-        EXPECT_STREQ(DescribeProtocol(got.protocol).name, DescribeProtocol(want.protocol).name) << i;
+        EXPECT_STREQ(ProtocolName(got.protocol), ProtocolName(want.protocol)) << i;
         EXPECT_EQ(got.start, want.start) << i;
         EXPECT_EQ(got.bits, want.bits) << i;
         EXPECT_EQ(got.data, want.data) << i;

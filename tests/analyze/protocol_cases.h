@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analyze_stream.h"
+#include "analyze/analyze_engine.h"
 #include "ir_signal.h"
 
 struct ExpectedFrame {

@@ -48,18 +48,19 @@ std::vector<double> OffsetsOf(const EndCase& c) {
 
 // Feeds whole or byte by byte, then ends as `end` says.
 std::vector<StreamEvent> Analyze(const std::vector<uint8_t>& bytes, EndKind end, bool byteByByte) {
-    StreamAnalyzer analyzer;
+    StreamAnalyzer* analyzer = CreateStreamAnalyzer();
     std::vector<StreamEvent> events;
     const size_t piece = byteByByte ? 1 : bytes.size();
     for (size_t at = 0; at < bytes.size(); at += piece) {
-        FeedStreamAnalyzer(&analyzer, bytes.data() + at, piece, &events);
+        FeedStreamAnalyzer(analyzer, bytes.data() + at, piece, &events);
     }
     if (end == kSilence) {
-        MarkStreamSilence(&analyzer, &events);
+        MarkStreamSilence(analyzer, &events);
         // The last press shows at the silence, before the stream ends.
         EXPECT_EQ(FramesOf(events).size(), 1u);
     }
-    FinishStreamAnalyzer(&analyzer, &events);
+    FinishStreamAnalyzer(analyzer, &events);
+    FreeStreamAnalyzer(analyzer);
     return events;
 }
 
@@ -129,7 +130,7 @@ TEST(StreamEnd, ReportedRc6BytesEndingInZero) {
     const std::vector<uint8_t> bytes = {56, 21, 14, 14, 42, 14, 14, 21, 21, 28, 14, 14, 14, 14, 21, 21, 14};
     const std::vector<DecodedFrame> frames = FramesOf(AnalyzeWhole(bytes));
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(FormatFrameData(frames[0]), "111A0C");
+    EXPECT_EQ(frames[0].data, 0x111A0Cu);
     EXPECT_EQ(frames[0].end, 17);
 }
 

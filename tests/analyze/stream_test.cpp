@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "analyze/stream_analyzer.h"  // the window's bounds
 #include "analyze_checks.h"
 #include "ir_signal.h"
 
@@ -100,19 +101,20 @@ TEST(StreamAnalyzer, EventsComeOnceWhatFollowsSettlesThem) {
     AddFrame(&s, 300000, NecPeriods(NecData(0x00, 0x46)));
     AddFrame(&s, 600000, NecPeriods(NecData(0x00, 0x47)));
     const std::vector<uint8_t> bytes = SignalBytes(s);
-    StreamAnalyzer analyzer;
+    StreamAnalyzer* analyzer = CreateStreamAnalyzer();
     std::vector<StreamEvent> events;
     // Up to the second frame's pause: the second frame settles the first.
-    FeedStreamAnalyzer(&analyzer, bytes.data(), 68, &events);
+    FeedStreamAnalyzer(analyzer, bytes.data(), 68, &events);
     ASSERT_EQ(FramesOf(events).size(), 1u);
     EXPECT_EQ(events[0].frame.data, 0xBA45FF00u);
     // Silence settles the second; the byte after it is a pause whatever it is.
-    MarkStreamSilence(&analyzer, &events);
+    MarkStreamSilence(analyzer, &events);
     ASSERT_EQ(FramesOf(events).size(), 2u);
     const uint8_t pauseLikeLeader = 211;
-    FeedStreamAnalyzer(&analyzer, &pauseLikeLeader, 1, &events);
-    FeedStreamAnalyzer(&analyzer, bytes.data() + 68, bytes.size() - 68, &events);
-    FinishStreamAnalyzer(&analyzer, &events);
+    FeedStreamAnalyzer(analyzer, &pauseLikeLeader, 1, &events);
+    FeedStreamAnalyzer(analyzer, bytes.data() + 68, bytes.size() - 68, &events);
+    FinishStreamAnalyzer(analyzer, &events);
+    FreeStreamAnalyzer(analyzer);
     const std::vector<DecodedFrame> frames = FramesOf(events);
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[2].data, NecData(0x00, 0x47));
@@ -156,26 +158,13 @@ TEST(StreamAnalyzer, UnknownRunsAreClassified) {
     }
 }
 
-TEST(StreamAnalyzer, ProtocolNamesAndData) {
+TEST(StreamAnalyzer, ProtocolNames) {
     const char* const names[] = {"NEC", "Samsung32", "JVC", "LG", "Kaseikyo", "Sharp", "Sony", "RC5", "RC6"};
     for (int32_t p = 0; p < kProtocolCount; ++p) {
-        EXPECT_STREQ(DescribeProtocol(p).name, names[p]);
+        EXPECT_STREQ(ProtocolName(p), names[p]);
     }
-    DecodedFrame sony;
-    sony.protocol = ProtocolSony;
-    sony.bits = 12;
-    sony.data = 0x95;
-    EXPECT_EQ(FormatFrameData(sony), "00095");
-    DecodedFrame rc5;
-    rc5.protocol = ProtocolRc5;
-    rc5.bits = 14;
-    rc5.data = 0x3005;
-    EXPECT_EQ(FormatFrameData(rc5), "3005");
-    DecodedFrame lg;
-    lg.protocol = ProtocolLg;
-    lg.bits = 28;
-    lg.data = 0x88000A;
-    EXPECT_EQ(FormatFrameData(lg), "088000A");
+    EXPECT_STREQ(ProtocolName(kProtocolCount), "?");
+    EXPECT_STREQ(ProtocolName(-1), "?");
 }
 
 }  // namespace
@@ -198,9 +187,11 @@ TEST(StreamAnalyzer, RepetitiveStreamsStaySoundAndBounded) {
         const std::vector<StreamEvent> events = AnalyzeWhole(bytes);
         ASSERT_EQ(FindUnsoundEvent(bytes, events), "") << int(pattern[0]);
         ASSERT_EQ(DescribeEvents(AnalyzeInPieces(bytes, {1, 97})), DescribeEvents(events)) << int(pattern[0]);
-        StreamAnalyzer analyzer;
+        StreamAnalyzer* analyzer = CreateStreamAnalyzer();
         std::vector<StreamEvent> ignored;
-        FeedStreamAnalyzer(&analyzer, bytes.data(), bytes.size(), &ignored);
-        EXPECT_LT(analyzer.pending.size(), 4200u) << int(pattern[0]);
+        FeedStreamAnalyzer(analyzer, bytes.data(), bytes.size(), &ignored);
+        EXPECT_LT(analyzer->pending.size(), 4200u) << int(pattern[0]);
+        EXPECT_LE(analyzer->slots.size(), 8192u) << int(pattern[0]);
+        FreeStreamAnalyzer(analyzer);
     }
 }

@@ -69,8 +69,13 @@ int AnalyzeCapture(const std::string& name, bool undoCrlf, AnalyzeReport* report
         }
     }
 
+    StreamAnalyzer* analyzer = CreateStreamAnalyzer();
+    if (analyzer == nullptr) {
+        if (!standardInput) std::fclose(file);
+        *message = name + ": " + std::strerror(ENOMEM);
+        return -1;
+    }
     BeginCaptureReport(report, standardInput ? kStandardInputTitle : name);
-    StreamAnalyzer analyzer{};
     CrlfUndo undo;
     std::vector<uint8_t> chunk(kReadChunkSize);
     std::vector<uint8_t> undone;
@@ -87,21 +92,25 @@ int AnalyzeCapture(const std::string& name, bool undoCrlf, AnalyzeReport* report
             break;
         }
         if (!undoCrlf) {
-            AnalyzeBytes(&analyzer, report, chunk.data(), count, &events);
+            AnalyzeBytes(analyzer, report, chunk.data(), count, &events);
             continue;
         }
         undone.clear();
         UndoCrlf(&undo, chunk.data(), count, &undone);
-        AnalyzeBytes(&analyzer, report, undone.data(), undone.size(), &events);
+        AnalyzeBytes(analyzer, report, undone.data(), undone.size(), &events);
     }
     if (!standardInput) std::fclose(file);
-    if (result != 0) return result;
+    if (result != 0) {
+        FreeStreamAnalyzer(analyzer);
+        return result;
+    }
 
     undone.clear();
     if (undoCrlf) FinishCrlf(&undo, &undone);
-    AnalyzeBytes(&analyzer, report, undone.data(), undone.size(), &events);
+    AnalyzeBytes(analyzer, report, undone.data(), undone.size(), &events);
     events.clear();
-    FinishStreamAnalyzer(&analyzer, &events);
+    FinishStreamAnalyzer(analyzer, &events);
+    FreeStreamAnalyzer(analyzer);
     ReportStreamEvents(report, events);
     EndCaptureReport(report);
     return 0;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analyze_report.h"
-#include "analyze_stream.h"
+#include "analyze/analyze_engine.h"
 
 // The name that stands for standard input.
 extern const char kStandardInputName[];

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kStatusDone = 0;
 constexpr int kStatusSaveFailed = 1;
+constexpr int kStatusNoMemory = 1;
 constexpr int kStatusCannotOpen = 2;
 constexpr char kProgramName[] = "irtick-analyze";
 
@@ -82,8 +83,16 @@ void ReadUntilStopped(StreamAnalyzer* analyzer, AnalyzeReport* report, SaveFile*
 
 int RunLiveAnalysis(const AnalyzeOptions& options, AnalyzeReport* report)
 {
+    StreamAnalyzer* analyzer = CreateStreamAnalyzer();
+    if (analyzer == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, std::strerror(ENOMEM));
+        return kStatusNoMemory;
+    }
     SaveFile save;
-    if (OpenSaveFile(options.savePath, &save) != 0) return kStatusCannotOpen;
+    if (OpenSaveFile(options.savePath, &save) != 0) {
+        FreeStreamAnalyzer(analyzer);
+        return kStatusCannotOpen;
+    }
 
     // As irtick: the keyboard is ready before the port is opened, so keys
     // typed during the power-up pause are neither echoed nor lost.
@@ -93,6 +102,7 @@ int RunLiveAnalysis(const AnalyzeOptions& options, AnalyzeReport* report)
     // that a Ctrl+C during the pause also powers the receiver down.
     CatchInterrupt();
     if (OpenReceiverPort(options.portName.c_str()) != 0) {
+        FreeStreamAnalyzer(analyzer);
         ReleaseInterrupt();
         RestoreConsole();
         CloseSaveFile(&save);
@@ -104,12 +114,12 @@ int RunLiveAnalysis(const AnalyzeOptions& options, AnalyzeReport* report)
     report->live = true;
     BeginCaptureReport(report, options.portName);
     std::fflush(report->out);
-    StreamAnalyzer analyzer{};
-    ReadUntilStopped(&analyzer, report, &save);
+    ReadUntilStopped(analyzer, report, &save);
     CloseReceiverPort();
 
     std::vector<StreamEvent> events;
-    FinishStreamAnalyzer(&analyzer, &events);
+    FinishStreamAnalyzer(analyzer, &events);
+    FreeStreamAnalyzer(analyzer);
     ReportStreamEvents(report, events);
     EndCaptureReport(report);
     EndReport(report);

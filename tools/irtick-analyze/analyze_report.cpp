@@ -11,49 +11,11 @@ namespace {
 // Between two presses of the --sim script, so that they replay as two.
 constexpr char kSimPressPause[] = "pause:100";
 
-bool IsSameHint(const UnknownHint& a, const UnknownHint& b)
-{
-    return a.shape == b.shape && a.bits == b.bits && a.leaderMicroseconds == b.leaderMicroseconds &&
-           a.halfBitMicroseconds == b.halfBitMicroseconds;
-}
-
 bool IsSameFrameShown(const DecodedFrame& a, const DecodedFrame& b)
 {
     return a.protocol == b.protocol && a.bits == b.bits && a.data == b.data &&
            a.address == b.address && a.command == b.command && a.toggle == b.toggle &&
            a.repeats == b.repeats;
-}
-
-void CountFrame(AnalyzeReport* report, const DecodedFrame& frame)
-{
-    ++report->frames;
-    for (CodeCount& code : report->codes) {
-        if (IsSameCode(frame, code)) {
-            ++code.count;
-            return;
-        }
-    }
-    CodeCount code;
-    code.protocol = frame.protocol;
-    code.bits = frame.bits;
-    code.data = frame.data;
-    code.address = frame.address;
-    code.command = frame.command;
-    code.count = 1;
-    report->codes.push_back(code);
-}
-
-void CountUnknown(AnalyzeReport* report, const UnknownRun& run)
-{
-    ++report->unknownRuns;
-    const UnknownHint hint = ClassifyUnknownRun(run);
-    for (HintCount& counted : report->hints) {
-        if (IsSameHint(counted.hint, hint)) {
-            ++counted.count;
-            return;
-        }
-    }
-    report->hints.push_back({hint, 1});
 }
 
 void ShowHeldFrame(AnalyzeReport* report)
@@ -134,18 +96,9 @@ void ShowUnknown(AnalyzeReport* report, const UnknownRun& run)
 
 }  // namespace
 
-bool IsSameCode(const DecodedFrame& frame, const CodeCount& code)
-{
-    return frame.protocol == code.protocol && frame.bits == code.bits && frame.data == code.data &&
-           frame.address == code.address && frame.command == code.command;
-}
-
 void BeginCaptureReport(AnalyzeReport* report, const std::string& name)
 {
-    report->frames = 0;
-    report->unknownRuns = 0;
-    report->codes.clear();
-    report->hints.clear();
+    ClearSummary(report);
     report->frameHeld = false;
     for (int64_t& count : report->byteCounts) count = 0;
     if (report->form == AnalyzeTextForm) PrintTextTitle(report->out, name);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "analyze_stream.h"
+#include "analyze/analyze_engine.h"
 #include "ir/receiver.h"  // kTickMicroseconds
 
 // A distinct code of the summary, in the order codes were first seen.
@@ -34,7 +34,7 @@ struct HintCount {
 struct PendingSimItem {
     bool present = false;
     DecodedFrame frame;
-    int32_t times = 0;
+    int64_t times = 0;
 };
 
 constexpr int32_t kByteValueCount = 256;
@@ -48,6 +48,9 @@ struct AnalyzeReport {
     int64_t unknownRuns = 0;
     std::vector<CodeCount> codes;
     std::vector<HintCount> hints;
+    // Hash tables over codes and hints (analyze_summary.cpp).
+    std::vector<uint32_t> codeTable;
+    std::vector<uint32_t> hintTable;
     // Text: a frame held back while identical ones follow it.
     bool frameHeld = false;
     DecodedFrame heldFrame;
@@ -75,6 +78,18 @@ void EndCaptureReport(AnalyzeReport* report);
 // Ends the whole run: the --sim script's last item.
 void EndReport(AnalyzeReport* report);
 
+// Hexadecimal digits of the address and command in the text form's
+// columns (analyze_format.cpp).
+struct FieldDigits {
+    int32_t address;
+    int32_t command;
+};
+
+FieldDigits ProtocolFieldDigits(int32_t protocol);
+// The payload in uppercase hexadecimal, zero-padded to ceil(bits / 4)
+// digits (Sony: five, the value irtick prints).
+std::string FormatFrameData(const DecodedFrame& frame);
+
 // The forms' own parts (analyze_report_text.cpp, analyze_report_json.cpp,
 // analyze_sim_script.cpp, analyze_histogram.cpp).
 void PrintTextTitle(FILE* out, const std::string& name);
@@ -90,11 +105,17 @@ void PrintJsonSummary(FILE* out, const AnalyzeReport& report);
 // The irtick-sim items of one press, separated by blanks ("nec:0x00:0x45:2",
 // or "us:..." where no item stands for the frame).  times: how often the
 // frame came one after the other (Samsung32 and Sony only).
-std::string FormSimItems(const DecodedFrame& frame, int32_t times);
+std::string FormSimItems(const DecodedFrame& frame, int64_t times);
 // True when `next` may be counted into the pending item.
 bool JoinsSimItem(const PendingSimItem& item, const DecodedFrame& next);
 
 void PrintHistogram(FILE* out, const int64_t* byteCounts, int32_t width);
 
+// The summary's counts (analyze_summary.cpp).  A frame is counted under
+// its code; an unclaimed run once, however many pieces it comes in, under
+// the hint that its first piece gives.
+void ClearSummary(AnalyzeReport* report);
+void CountFrame(AnalyzeReport* report, const DecodedFrame& frame);
+void CountUnknown(AnalyzeReport* report, const UnknownRun& run);
 // Same code in the sense of the summary table.
 bool IsSameCode(const DecodedFrame& frame, const CodeCount& code);

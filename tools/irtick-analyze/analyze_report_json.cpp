@@ -33,12 +33,12 @@ void PrintJsonFrame(FILE* out, const DecodedFrame& frame)
 {
     std::fprintf(out, "{\"type\":\"frame\",\"start\":%" PRId64 ",\"protocol\":\"%s\",\"bits\":%d,"
                       "\"data\":\"%s\",\"address\":",
-                 frame.start, DescribeProtocol(frame.protocol).name, static_cast<int>(frame.bits),
+                 frame.start, ProtocolName(frame.protocol), static_cast<int>(frame.bits),
                  FormatFrameData(frame).c_str());
     PrintJsonValue(out, frame.address);
     std::fputs(",\"command\":", out);
     PrintJsonValue(out, frame.command);
-    std::fprintf(out, ",\"repeats\":%d,\"toggle\":", static_cast<int>(frame.repeats));
+    std::fprintf(out, ",\"repeats\":%" PRId64 ",\"toggle\":", frame.repeats);
     PrintJsonValue(out, frame.toggle);
     std::fprintf(out, ",\"error_pct\":%.1f}\n", JsonPercent(frame.errorPercent));
 }
@@ -64,7 +64,7 @@ void PrintJsonSummary(FILE* out, const AnalyzeReport& report)
         frame.bits = code.bits;
         frame.data = code.data;
         std::fprintf(out, "%s{\"protocol\":\"%s\",\"address\":", first ? "" : ",",
-                     DescribeProtocol(code.protocol).name);
+                     ProtocolName(code.protocol));
         PrintJsonValue(out, code.address);
         std::fputs(",\"command\":", out);
         PrintJsonValue(out, code.command);

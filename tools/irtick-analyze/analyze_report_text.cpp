@@ -50,13 +50,13 @@ void PrintTextTitle(FILE* out, const std::string& name)
 
 void PrintTextFrame(FILE* out, const DecodedFrame& frame, int64_t count)
 {
-    const ProtocolInfo& info = DescribeProtocol(frame.protocol);
-    std::fprintf(out, "%10" PRId64 "  %-9s  %4d  %-7s  %-7s  %-6s  %-12s  %7d  %4.1f%%",
-                 frame.start, info.name, static_cast<int>(frame.bits),
-                 FormatHexField(frame.address, info.addressDigits).c_str(),
-                 FormatHexField(frame.command, info.commandDigits).c_str(),
+    const FieldDigits digits = ProtocolFieldDigits(frame.protocol);
+    std::fprintf(out, "%10" PRId64 "  %-9s  %4d  %-7s  %-7s  %-6s  %-12s  %7" PRId64 "  %4.1f%%",
+                 frame.start, ProtocolName(frame.protocol), static_cast<int>(frame.bits),
+                 FormatHexField(frame.address, digits.address).c_str(),
+                 FormatHexField(frame.command, digits.command).c_str(),
                  FormatToggle(frame.toggle).c_str(), FormatFrameData(frame).c_str(),
-                 static_cast<int>(frame.repeats), frame.errorPercent);
+                 frame.repeats, frame.errorPercent);
     if (count > 1) std::fprintf(out, "  x%" PRId64, count);
     std::fputc('\n', out);
 }
@@ -104,11 +104,11 @@ void PrintTextSummary(FILE* out, const AnalyzeReport& report)
         frame.protocol = code.protocol;
         frame.bits = code.bits;
         frame.data = code.data;
-        const ProtocolInfo& info = DescribeProtocol(code.protocol);
-        std::fprintf(out, "  %-9s  %4d  %-7s  %-7s  %-12s  %5" PRId64 "\n", info.name,
+        const FieldDigits digits = ProtocolFieldDigits(code.protocol);
+        std::fprintf(out, "  %-9s  %4d  %-7s  %-7s  %-12s  %5" PRId64 "\n", ProtocolName(code.protocol),
                      static_cast<int>(code.bits),
-                     FormatHexField(code.address, info.addressDigits).c_str(),
-                     FormatHexField(code.command, info.commandDigits).c_str(),
+                     FormatHexField(code.address, digits.address).c_str(),
+                     FormatHexField(code.command, digits.command).c_str(),
                      FormatFrameData(frame).c_str(), code.count);
     }
     for (const HintCount& counted : report.hints) {

@@ -89,24 +89,24 @@ std::string Format(const char* format, ...)
     return text;
 }
 
-std::string FormNec(const DecodedFrame& frame, int32_t)
+std::string FormNec(const DecodedFrame& frame, int64_t)
 {
     const uint64_t data = frame.data;
     const uint32_t address = DataByte(data, 0) | DataByte(data, 1) << 8;
     const bool complementedCommand = IsComplement(DataByte(data, 2), DataByte(data, 3));
     if (complementedCommand && IsComplement(DataByte(data, 0), DataByte(data, 1))) {
-        return Format("nec:0x%02X:0x%02X:%d", DataByte(data, 0), DataByte(data, 2),
-                      static_cast<int>(frame.repeats));
+        return Format("nec:0x%02X:0x%02X:%" PRId64, DataByte(data, 0), DataByte(data, 2),
+                      frame.repeats);
     }
     if (complementedCommand && address > kByteMask) {
-        return Format("nec:0x%04X:0x%02X:%d", address, DataByte(data, 2),
-                      static_cast<int>(frame.repeats));
+        return Format("nec:0x%04X:0x%02X:%" PRId64, address, DataByte(data, 2),
+                      frame.repeats);
     }
     std::vector<int64_t> periods;
     AppendPulseDistance(kNecTiming, data, kPulseDistanceBits, &periods);
     // Each repeat frame's leader comes one frame period after the last.
     int64_t sinceLeader = SumOf(periods, 0);
-    for (int32_t repeat = 0; repeat < frame.repeats; ++repeat) {
+    for (int64_t repeat = 0; repeat < frame.repeats; ++repeat) {
         periods.push_back(kNecFramePeriod - sinceLeader);
         periods.push_back(kNecRepeatLeader);
         sinceLeader = kNecRepeatLeader;
@@ -119,35 +119,35 @@ bool IsSamsungItemData(uint64_t data)
     return DataByte(data, 0) == DataByte(data, 1) && IsComplement(DataByte(data, 2), DataByte(data, 3));
 }
 
-std::string FormSamsung(const DecodedFrame& frame, int32_t times)
+std::string FormSamsung(const DecodedFrame& frame, int64_t times)
 {
     if (IsSamsungItemData(frame.data)) {
-        return Format("samsung:0x%02X:0x%02X:%d", DataByte(frame.data, 0), DataByte(frame.data, 2),
-                      static_cast<int>(times));
+        return Format("samsung:0x%02X:0x%02X:%" PRId64, DataByte(frame.data, 0), DataByte(frame.data, 2),
+                      times);
     }
     std::vector<int64_t> periods;
     AppendPulseDistance(kSamsungTiming, frame.data, kPulseDistanceBits, &periods);
     return FormMicrosItem(periods);
 }
 
-std::string FormJvc(const DecodedFrame& frame, int32_t)
+std::string FormJvc(const DecodedFrame& frame, int64_t)
 {
-    return Format("jvc:0x%02X:0x%02X:%d", DataByte(frame.data, 0), DataByte(frame.data, 1),
-                  static_cast<int>(frame.repeats));
+    return Format("jvc:0x%02X:0x%02X:%" PRId64, DataByte(frame.data, 0), DataByte(frame.data, 1),
+                  frame.repeats);
 }
 
-std::string FormLg(const DecodedFrame& frame, int32_t)
+std::string FormLg(const DecodedFrame& frame, int64_t)
 {
-    return Format("lg:0x%07" PRIX64 ":%d", frame.data, static_cast<int>(frame.repeats));
+    return Format("lg:0x%07" PRIX64 ":%" PRId64, frame.data, frame.repeats);
 }
 
-std::string FormKaseikyo(const DecodedFrame& frame, int32_t)
+std::string FormKaseikyo(const DecodedFrame& frame, int64_t)
 {
     return Format("kaseikyo:0x%04" PRIX64 ":0x%08" PRIX64, frame.data & 0xFFFF,
                   (frame.data >> 16) & 0xFFFFFFFFu);
 }
 
-std::string FormSharp(const DecodedFrame& frame, int32_t)
+std::string FormSharp(const DecodedFrame& frame, int64_t)
 {
     const uint64_t data = frame.data;
     // An item sends expansion 1 and check 0; other pairs go as intervals.
@@ -162,22 +162,22 @@ std::string FormSharp(const DecodedFrame& frame, int32_t)
     return FormMicrosItem(periods);
 }
 
-std::string FormSony(const DecodedFrame& frame, int32_t times)
+std::string FormSony(const DecodedFrame& frame, int64_t times)
 {
     const unsigned command = static_cast<unsigned>(frame.data & 0x7F);
     const unsigned high = static_cast<unsigned>(frame.data >> 7);
     switch (frame.bits) {
-        case 15: return Format("sony15:0x%02X:0x%02X:%d", command, high & 0x7F, static_cast<int>(times));
+        case 15: return Format("sony15:0x%02X:0x%02X:%" PRId64, command, high & 0x7F, times);
         case 20:
-            return Format("sony20:0x%02X:0x%02X:0x%02X:%d", command, high & 0x1F,
-                          (high >> 5) & 0x7F, static_cast<int>(times));
-        default: return Format("sony12:0x%02X:0x%02X:%d", command, high & 0x0F, static_cast<int>(times));
+            return Format("sony20:0x%02X:0x%02X:0x%02X:%" PRId64, command, high & 0x1F,
+                          (high >> 5) & 0x7F, times);
+        default: return Format("sony12:0x%02X:0x%02X:%" PRId64, command, high & 0x0F, times);
     }
 }
 
 // RC5: bit 12 the second start bit (0: command bit 6 set), 11 the toggle,
 // 10..6 the address, 5..0 the command.
-std::string FormRc5(const DecodedFrame& frame, int32_t)
+std::string FormRc5(const DecodedFrame& frame, int64_t)
 {
     const uint64_t data = frame.data;
     const unsigned command =
@@ -187,14 +187,14 @@ std::string FormRc5(const DecodedFrame& frame, int32_t)
 }
 
 // RC6 mode 0: bit 16 the toggle, 15..8 the address, 7..0 the command.
-std::string FormRc6(const DecodedFrame& frame, int32_t)
+std::string FormRc6(const DecodedFrame& frame, int64_t)
 {
     const uint64_t data = frame.data;
     return Format("rc6:0x%02X:0x%02X:%u", static_cast<unsigned>((data >> 8) & kByteMask),
                   static_cast<unsigned>(data & kByteMask), static_cast<unsigned>((data >> 16) & 1u));
 }
 
-using SimItemForm = std::string (*)(const DecodedFrame&, int32_t);
+using SimItemForm = std::string (*)(const DecodedFrame&, int64_t);
 
 // Indexed by IrProtocol.
 const SimItemForm kSimItemForms[kProtocolCount] = {
@@ -203,7 +203,7 @@ const SimItemForm kSimItemForms[kProtocolCount] = {
 
 }  // namespace
 
-std::string FormSimItems(const DecodedFrame& frame, int32_t times)
+std::string FormSimItems(const DecodedFrame& frame, int64_t times)
 {
     if (frame.protocol < 0 || frame.protocol >= kProtocolCount) return std::string();
     return kSimItemForms[frame.protocol](frame, times);

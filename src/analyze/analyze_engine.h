@@ -1,0 +1,131 @@
+// irtick-analyze's decoding engine: the receiver's byte stream in, decoded
+// frames and runs of unclaimed intervals out.  This is the one header a
+// caller includes; how the engine searches is its own affair.
+//
+// The stream is the receiver's: one byte per interval from the start of one
+// infrared burst to the start of the next, in ticks of 64 us, modulo 256.
+// Nothing here reads a file, opens a device or prints; the caller creates
+// an analyzer, feeds bytes as it gets them (a whole capture, or each read of
+// a live port), marks silence where a live line went quiet, finishes at the
+// end, and shows the events that come back.  Events come in stream order; a
+// frame is reported once what follows it has settled what it is.
+//
+//     StreamAnalyzer* analyzer = CreateStreamAnalyzer();
+//     std::vector<StreamEvent> events;
+//     FeedStreamAnalyzer(analyzer, bytes, count, &events);   // as often as bytes come
+//     FinishStreamAnalyzer(analyzer, &events);
+//     FreeStreamAnalyzer(analyzer);
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+enum IrProtocol : int32_t {
+    ProtocolNec,
+    ProtocolSamsung32,
+    ProtocolJvc,
+    ProtocolLg,
+    ProtocolKaseikyo,
+    ProtocolSharp,
+    ProtocolSony,
+    ProtocolRc5,
+    ProtocolRc6,
+    kProtocolCount
+};
+
+// The protocol's name as the JSON output gives it ("NEC", "Samsung32",
+// ...); "?" for a value that is no IrProtocol.
+const char* ProtocolName(int32_t protocol);
+
+// An address, command or toggle that the frame does not have.
+constexpr int32_t kNoValue = -1;
+
+// `start` is the byte of the leader's interval; for the leader-less
+// protocols the byte of the first bit interval: Sharp's first bit (of the
+// first frame of the pair), and for RC5, whose first burst is
+// the middle of the first start bit, the interval from that burst to the
+// next, i.e. the first byte after the pause.  `end` leaves out the pause
+// byte after the frame (Sony: the byte that holds the unmeasured last bit).
+struct DecodedFrame {
+    int64_t start = 0;         // stream index of the frame's first byte
+    int64_t end = 0;           // stream index after its last byte, repeats included
+    int32_t protocol = 0;      // an IrProtocol
+    int32_t bits = 0;          // payload bits, leader excluded
+    uint64_t data = 0;         // the payload in the protocol's own bit order
+    int32_t address = kNoValue;
+    int32_t command = kNoValue;
+    int64_t repeats = 0;       // repeat frames that the protocol marks as such
+    int32_t toggle = kNoValue; // 0 or 1 for RC5 and RC6
+    double errorPercent = 0;   // largest deviation of a measured interval from nominal
+};
+
+// The most bytes an unclaimed run is reported with at once.  A longer run
+// comes as several events, each of this many bytes but the last, in stream
+// order, the later ones marked `continued`; so memory stays bounded however
+// long a run of noise (or of zeros) goes on.
+constexpr size_t kUnknownPieceBytes = 4096;
+
+// A run of bytes that no protocol claims, or a piece of one.
+struct UnknownRun {
+    int64_t start = 0;           // stream index of its first byte
+    std::vector<uint8_t> bytes;  // the bytes as received
+    bool continued = false;      // continues the run of the event before
+};
+
+// Kinds of event.  A new kind is appended here with a record of its own in
+// StreamEvent; callers that switch on the kind ignore kinds they do not know.
+enum StreamEventKind : int32_t { StreamFrameEvent, StreamUnknownEvent };
+
+struct StreamEvent {
+    int32_t kind = StreamFrameEvent;  // a StreamEventKind
+    DecodedFrame frame;               // for StreamFrameEvent
+    UnknownRun unknown;               // for StreamUnknownEvent
+};
+
+// One capture's analysis; the caller holds it by its address only.
+struct StreamAnalyzer;
+
+// A fresh analyzer, or nullptr when there is no memory for one.  It takes
+// little memory until bytes come, and grows only as far as they need.
+StreamAnalyzer* CreateStreamAnalyzer();
+
+// Frees an analyzer (nullptr is allowed).  What it still holds is not
+// reported: finish it first.
+void FreeStreamAnalyzer(StreamAnalyzer* analyzer);
+
+// Takes the next bytes of the stream and appends what they settle.  A frame
+// is reported once the step after it is settled and is no repeat of it (the
+// next frame's leader, unclaimed bytes, silence or the end); a run of
+// unclaimed bytes once a frame follows it, or a piece of it once the piece
+// is full.  The events do not depend on how the stream is split into calls.
+void FeedStreamAnalyzer(StreamAnalyzer* analyzer, const uint8_t* bytes, size_t count,
+                        std::vector<StreamEvent>* events);
+
+// Live use: the line has been silent for longer than any interval inside a
+// frame (a read that returned nothing).  What is pending ends here, and the
+// next byte measures a pause, whatever its value (unless no byte has come
+// yet: then the next byte may be a frame's first).  Call it on a read that
+// returned nothing, so that the last press shows without waiting.
+void MarkStreamSilence(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events);
+
+// The stream has ended: settles everything still pending.  (Bytes fed
+// after it start a new segment of the same stream: positions go on.)
+void FinishStreamAnalyzer(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events);
+
+// What an unclaimed run looks like, for the closing hint.
+enum UnknownShape : int32_t {
+    UnknownTooShort,       // too few intervals to tell
+    UnknownPulseDistance,  // a leader, then two bit periods
+    UnknownBiPhase,        // intervals of 2, 3 and 4 half-bit times
+    UnknownUnclassified,
+};
+
+struct UnknownHint {
+    int32_t shape = UnknownTooShort;  // an UnknownShape
+    int32_t bits = 0;                 // pulse distance: bit count
+    int32_t leaderMicroseconds = 0;   // pulse distance: leader period, 0 for none
+    int32_t halfBitMicroseconds = 0;  // bi-phase: half-bit time
+};
+
+UnknownHint ClassifyUnknownRun(const UnknownRun& run);

@@ -1,0 +1,63 @@
+// The engine's own records: the analyzer behind the opaque handle of
+// analyze_engine.h, and the search over the parses of the pending bytes
+// (see stream_search.cpp).  Only the engine's units, and tests of its
+// internals, include this.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "analyze_engine.h"
+
+constexpr int32_t kSearchEntriesPerSlot = 4;
+
+// One way of reaching a stream position: the cheapest parse found so far of
+// the bytes from the settled point up to it, by its last step.
+struct SearchEntry {
+    int64_t unknownCost = 0;       // bytes that parse leaves unclaimed
+    int64_t errorCost = 0;         // sum of its frames' errors, in 0.01 %
+    int64_t predPosition = -1;     // where the last step started, -1 for the root
+    int64_t candidate = -1;        // the step's frame or repeat (SearchCandidate id)
+    uint64_t contextData = 0;      // data of the frame that a repeat may follow
+    int32_t predIndex = 0;         // entry index at predPosition
+    int32_t step = 0;              // how the last step went (unknown byte, frame, repeat)
+    int32_t contextProtocol = -1;  // protocol whose repeats may follow, -1 none
+    int32_t repeatAfter = 0;       // once processed: 1 if a repeat step leaves it
+};
+
+struct SearchSlot {
+    int32_t count = 0;
+    SearchEntry entries[kSearchEntriesPerSlot];
+};
+
+// A frame or repeat found at a stream position.
+struct SearchCandidate {
+    int64_t position = 0;
+    int32_t length = 0;            // bytes, the pause after it excluded
+    int32_t isRepeat = 0;
+    DecodedFrame frame;            // for a repeat: errorPercent only
+};
+
+// One capture's analysis.  A value-initialised record starts a fresh one.
+struct StreamAnalyzer {
+    std::vector<uint8_t> pending;  // bytes not yet settled
+    int64_t pendingStart = 0;      // stream index of pending[0]
+    // The search: slots[position % slots.size()] for the positions
+    // pendingStart .. end of the stream + 1; the root is entry rootIndex at
+    // pendingStart.  A power of two in size, grown as the window needs.
+    std::vector<SearchSlot> slots;
+    std::vector<SearchCandidate> candidates;  // ids candidateBase ...
+    int64_t candidateBase = 0;
+    int64_t processed = 0;         // positions below it have taken their steps
+    int64_t lastCheck = 0;         // processed at the last settling
+    int64_t retryAt = 0;           // stream length at which a held position is tried again
+    int32_t rootIndex = 0;
+    bool started = false;          // the root entry exists
+    bool skipNextByte = false;     // after silence: the next byte is a pause
+    // Settled but not yet reported: a frame still taking repeats, or a run of
+    // unclaimed bytes still growing (its latest piece).
+    bool frameOpen = false;
+    DecodedFrame openFrame;
+    bool unknownOpen = false;
+    UnknownRun openUnknown;
+};
