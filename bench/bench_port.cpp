@@ -4,19 +4,19 @@
 
 HANDLE OpenBenchPort(const std::string& path)
 {
-    HANDLE port = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE port = OpenSerialDevice(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
     if (port == INVALID_HANDLE_VALUE) return port;
 
     DCB dcb = {};
     dcb.DCBlength = sizeof(dcb);
-    GetCommState(port, &dcb);
+    GetSerialState(port, &dcb);
     SetReceiverLine(dcb);
-    SetCommState(port, &dcb);
+    SetSerialState(port, &dcb);
 
     COMMTIMEOUTS timeouts = {};
-    GetCommTimeouts(port, &timeouts);
+    GetSerialTimeouts(port, &timeouts);
     SetReceiverReadTimeouts(timeouts);
-    SetCommTimeouts(port, &timeouts);
+    SetSerialTimeouts(port, &timeouts);
     return port;
 }

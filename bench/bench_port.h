@@ -7,7 +7,7 @@
 
 #include "link/receiver_port.h"
 
-// Opens a pseudo-terminal or a file exclusively with CreateFileA, gives it
+// Opens a pseudo-terminal or a file exclusively with OpenSerialDevice, gives it
 // the receiver's line (SetReceiverLine) and read time-outs
 // (SetReceiverReadTimeouts).  The handle, or
 // INVALID_HANDLE_VALUE.  On a file the line settings fail, which the port

@@ -1,6 +1,6 @@
 // The monitor loop as irtick -n -s12 runs it, over a port that never keeps
 // it waiting: a file of receiver traffic, opened and read through the real
-// serial layer, so every ReadFile returns 16 bytes at once.  The output
+// serial layer, so every ReadSerialDevice returns 16 bytes at once.  The output
 // goes to /dev/null, either buffered (irtick writing to a file or pipe) or
 // with one write() per print (irtick writing to a terminal).  The figure is
 // what the loop costs per received byte, set against the most bytes the

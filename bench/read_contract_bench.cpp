@@ -68,7 +68,7 @@ DWORD ReadSixteen()
 {
     unsigned char buffer[kReadSize];
     DWORD count = 0;
-    if (!ReadFile(contractPort.handle, buffer, kReadSize, &count, nullptr)) count = 0;
+    if (!ReadSerialDevice(contractPort.handle, buffer, kReadSize, &count, nullptr)) count = 0;
     return count;
 }
 
@@ -155,7 +155,7 @@ void RegisterReadContractBenchmarks()
 
 void CloseReadContractPort()
 {
-    if (contractPort.handle != INVALID_HANDLE_VALUE) CloseHandle(contractPort.handle);
+    if (contractPort.handle != INVALID_HANDLE_VALUE) CloseSerialDevice(contractPort.handle);
     contractPort.handle = INVALID_HANDLE_VALUE;
     ClosePtyPair(&contractPort.pty);
 }

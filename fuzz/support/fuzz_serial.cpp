@@ -47,45 +47,46 @@ void ResetFuzzSerial()
     fuzzSerialCalls.clear();
 }
 
-HANDLE CreateFileA(LPCSTR, DWORD, DWORD, void*, DWORD, DWORD, HANDLE)
+HANDLE OpenSerialDevice(LPCSTR, DWORD, DWORD, void*, DWORD, DWORD, HANDLE)
 {
     fuzzSerialCalls.push_back(kFuzzCallOther);
     return FuzzPortHandle();
 }
 
-BOOL GetCommState(HANDLE file, DCB*) { return CheckedCall(file); }
-BOOL SetCommState(HANDLE file, DCB*) { return CheckedCall(file); }
-BOOL GetCommTimeouts(HANDLE file, COMMTIMEOUTS*) { return CheckedCall(file); }
-BOOL SetCommTimeouts(HANDLE file, COMMTIMEOUTS*) { return CheckedCall(file); }
-BOOL SetCommMask(HANDLE file, DWORD) { return CheckedCall(file); }
-DWORD GetLastError() { return 0; }
-void Sleep(DWORD) {}
+BOOL GetSerialState(HANDLE file, DCB*) { return CheckedCall(file); }
+BOOL SetSerialState(HANDLE file, DCB*) { return CheckedCall(file); }
+BOOL GetSerialTimeouts(HANDLE file, COMMTIMEOUTS*) { return CheckedCall(file); }
+BOOL SetSerialTimeouts(HANDLE file, COMMTIMEOUTS*) { return CheckedCall(file); }
+BOOL SetSerialEventMask(HANDLE file, DWORD) { return CheckedCall(file); }
+DWORD GetSerialError() { return 0; }
+void PauseMilliseconds(DWORD) {}
 
-BOOL EscapeCommFunction(HANDLE file, DWORD function)
+BOOL EscapeSerialFunction(HANDLE file, DWORD function)
 {
-    FuzzCheck(file == FuzzPortHandle(), "EscapeCommFunction on a handle that is not the port");
+    FuzzCheck(file == FuzzPortHandle(), "EscapeSerialFunction on a handle that is not the port");
     for (const EscapeCall& entry : kEscapeCalls) {
         if (entry.function == function) {
             fuzzSerialCalls.push_back(entry.call);
             return 1;
         }
     }
-    FuzzCheck(false, "EscapeCommFunction with an unknown request");
+    FuzzCheck(false, "EscapeSerialFunction with an unknown request");
     return 0;
 }
 
-BOOL CloseHandle(HANDLE object)
+BOOL CloseSerialDevice(HANDLE object)
 {
-    FuzzCheck(object == FuzzPortHandle(), "CloseHandle on a handle that is not the port");
+    FuzzCheck(object == FuzzPortHandle(), "CloseSerialDevice on a handle that is not the port");
     fuzzSerialCalls.push_back(kFuzzCallClose);
     return 1;
 }
 
-BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void* overlapped)
+BOOL ReadSerialDevice(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead,
+                      void* overlapped)
 {
-    FuzzCheck(file == FuzzPortHandle(), "ReadFile on a handle that is not the port");
-    FuzzCheck(bytesToRead == kReadBufferSize, "ReadFile asks for other than 16 bytes");
-    FuzzCheck(overlapped == nullptr, "ReadFile with an overlapped record");
+    FuzzCheck(file == FuzzPortHandle(), "ReadSerialDevice on a handle that is not the port");
+    FuzzCheck(bytesToRead == kReadBufferSize, "ReadSerialDevice asks for other than 16 bytes");
+    FuzzCheck(overlapped == nullptr, "ReadSerialDevice with an overlapped record");
     fuzzSerialCalls.push_back(kFuzzCallRead);
     if (fuzzReads.empty()) {
         fakeWaitingKeys.push_back(kFuzzScriptEndKey);

@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "serial_api.h"
+#include "link/serial_services.h"
 
 struct FuzzRead {
     std::vector<unsigned char> bytes;  // at most kReadBufferSize
@@ -24,7 +24,7 @@ enum FuzzSerialCall {
     kFuzzCallOther,  // open and set-up calls
 };
 
-extern std::deque<FuzzRead> fuzzReads;  // consumed one per ReadFile
+extern std::deque<FuzzRead> fuzzReads;  // consumed one per ReadSerialDevice
 extern std::vector<FuzzSerialCall> fuzzSerialCalls;
 
 // Key the stand-in presses on each read after the script ran out, so that

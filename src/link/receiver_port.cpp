@@ -24,10 +24,10 @@ int OpenReceiverPort(const char* portName)
 {
     const std::string devicePath = std::string(kDevicePathPrefix) + portName;
 
-    receiverPort = CreateFileA(devicePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
+    receiverPort = OpenSerialDevice(devicePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
     if (receiverPort == INVALID_HANDLE_VALUE) {
-        const DWORD errorCode = GetLastError();
+        const DWORD errorCode = GetSerialError();
         PrintText("Error opening port: %s (%i)\n", devicePath.c_str(), static_cast<int>(errorCode));
         receiverPort = nullptr;
         return 1;
@@ -37,29 +37,29 @@ int OpenReceiverPort(const char* portName)
     // the open but rejects a setting still runs with what it has.
     DCB dcb = {};
     dcb.DCBlength = sizeof(dcb);
-    GetCommState(receiverPort, &dcb);
+    GetSerialState(receiverPort, &dcb);
     SetReceiverLine(dcb);
-    SetCommState(receiverPort, &dcb);
+    SetSerialState(receiverPort, &dcb);
 
     COMMTIMEOUTS timeouts = {};
-    GetCommTimeouts(receiverPort, &timeouts);
+    GetSerialTimeouts(receiverPort, &timeouts);
     SetReceiverReadTimeouts(timeouts);
-    SetCommTimeouts(receiverPort, &timeouts);
+    SetSerialTimeouts(receiverPort, &timeouts);
 
-    SetCommMask(receiverPort, kNoLineEvents);
+    SetSerialEventMask(receiverPort, kNoLineEvents);
 
-    // RTS and DTR are low from SetCommState on; the receiver gets its
+    // RTS and DTR are low from SetSerialState on; the receiver gets its
     // supply back only after the pause, RTS first.
-    Sleep(kPowerOffPause);
-    EscapeCommFunction(receiverPort, SETRTS);
-    EscapeCommFunction(receiverPort, SETDTR);
+    PauseMilliseconds(kPowerOffPause);
+    EscapeSerialFunction(receiverPort, SETRTS);
+    EscapeSerialFunction(receiverPort, SETDTR);
     return 0;
 }
 
 void CloseReceiverPort()
 {
-    EscapeCommFunction(receiverPort, CLRDTR);
-    EscapeCommFunction(receiverPort, CLRRTS);
-    CloseHandle(receiverPort);
+    EscapeSerialFunction(receiverPort, CLRDTR);
+    EscapeSerialFunction(receiverPort, CLRRTS);
+    CloseSerialDevice(receiverPort);
     receiverPort = nullptr;
 }

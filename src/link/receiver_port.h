@@ -2,7 +2,7 @@
 #pragma once
 
 #include "link/device_path_prefix.h"  // put in front of every port name
-#include "serial_api.h"  // the platform's serial services, Win32 style
+#include "link/serial_services.h"  // the serial services, by the project's names
 
 // The open serial device, or null while no port is open.
 extern HANDLE receiverPort;

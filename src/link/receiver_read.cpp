@@ -8,7 +8,7 @@ unsigned ReadReceiver(unsigned char* buffer)
     DWORD byteCount = 0;
     // A failed read counts as a read of no bytes, whatever it left in the
     // count.
-    if (!ReadFile(receiverPort, buffer, kReadBufferSize, &byteCount, nullptr)) return 0;
+    if (!ReadSerialDevice(receiverPort, buffer, kReadBufferSize, &byteCount, nullptr)) return 0;
     // Never more than was asked for, whatever the device claims.
     if (byteCount > kReadBufferSize) return kReadBufferSize;
     return byteCount;

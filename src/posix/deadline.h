@@ -1,7 +1,7 @@
 // Monotonic time, deadlines and sleeping, in milliseconds.
 //
 // Every wait of the POSIX layers (the serial read, the console's key reads,
-// Sleep) measures time here, on CLOCK_MONOTONIC, so that a change of the
+// PauseMilliseconds) measures time here, on CLOCK_MONOTONIC, so that a change of the
 // wall clock can neither cut a wait short nor stretch it.
 //
 // A Deadline is a point on the monotonic clock, kept in nanoseconds so that

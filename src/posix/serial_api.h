@@ -1,10 +1,10 @@
-// The serial services the receiver port is written in, for POSIX systems.
+// The types and constants of the serial services, for POSIX systems.
 //
-// The receiver port calls the Win32 serial functions by their Win32 names.
-// This header gives those names on Linux: the types and constants it needs
-// and functions built on open(), termios, ioctl() and poll() that do what
-// the receiver port expects of each Win32 call.  Only what irtick uses is
-// here.
+// The serial services (link/serial_services.h) take the Win32 records and
+// values, as the receiver port fills them.  This header gives those types
+// on Linux; the services themselves are built on open(), termios, ioctl()
+// and poll() in this folder's serial_*.cpp files and do what the receiver
+// port expects of each Win32 call.  Only what irtick uses is here.
 #pragma once
 
 #include <cstdint>
@@ -20,18 +20,18 @@ typedef const char* LPCSTR;
 
 constexpr DWORD MAXDWORD = 0xFFFFFFFFu;
 
-// CreateFileA arguments.
+// OpenSerialDevice arguments.
 constexpr DWORD GENERIC_READ = 0x80000000u;
 constexpr DWORD GENERIC_WRITE = 0x40000000u;
 constexpr DWORD OPEN_EXISTING = 3;
 
-// DCB values of the receiver's line, the only one SetCommState makes.
+// DCB values of the receiver's line, the only one SetSerialState makes.
 constexpr BYTE NOPARITY = 0;
 constexpr BYTE ONESTOPBIT = 0;
 constexpr DWORD DTR_CONTROL_DISABLE = 0;
 constexpr DWORD RTS_CONTROL_DISABLE = 0;
 
-// EscapeCommFunction requests.
+// EscapeSerialFunction requests.
 constexpr DWORD SETRTS = 3;
 constexpr DWORD CLRRTS = 4;
 constexpr DWORD SETDTR = 5;
@@ -78,35 +78,22 @@ struct COMMTIMEOUTS {
     DWORD WriteTotalTimeoutConstant;
 };
 
-// Every call below fails with EINVAL (FALSE, GetLastError() == EINVAL) for a
+// What the POSIX layer makes of each serial service (link/serial_services.h):
+// every one fails with EINVAL (FALSE, GetSerialError() == EINVAL) for a
 // request beyond what the receiver port makes.
-//
-// Opens an existing device or file: read and write access, no sharing,
-// OPEN_EXISTING, nothing else.  The name may carry the "\\.\" device
-// prefix; see MapDevicePath.  A terminal device is taken for this process
-// alone (flock and TIOCEXCL); the controlling terminal is refused with
-// EBUSY.  A regular file or a FIFO, a recorded stream, is opened read-only
-// and shared.
-HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
-                   void* securityAttributes, DWORD creationDisposition,
-                   DWORD flagsAndAttributes, HANDLE templateFile);
-// See serial_line.cpp: only the receiver's raw 57600 8N1 line without flow
-// control, DTR and RTS disabled (lowered), is made.
-BOOL GetCommState(HANDLE file, DCB* dcb);
-BOOL SetCommState(HANDLE file, DCB* dcb);
-// The read time-outs are kept per handle; an interval of MAXDWORD is
-// refused.  The write time-outs are kept but never apply: nothing is
-// written.
-BOOL GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts);
-BOOL SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts);
-BOOL SetCommMask(HANDLE file, DWORD eventMask);
-// SETRTS, CLRRTS, SETDTR and CLRDTR.
-BOOL EscapeCommFunction(HANDLE file, DWORD function);
-BOOL CloseHandle(HANDLE object);
-// Error code of the last failed call of this thread: the errno of the step
-// that failed.
-DWORD GetLastError();
-void Sleep(DWORD milliseconds);
-// Reads under the handle's time-outs; see serial_read.cpp.
-BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead,
-              void* overlapped);
+// - OpenSerialDevice opens an existing device or file: read and write
+//   access, no sharing, OPEN_EXISTING, nothing else.  The name may carry
+//   the "\\.\" device prefix; see MapDevicePath.  A terminal device is
+//   taken for this process alone (flock and TIOCEXCL); the controlling
+//   terminal is refused with EBUSY.  A regular file or a FIFO, a recorded
+//   stream, is opened read-only and shared.
+// - GetSerialState and SetSerialState (serial_line.cpp): only the
+//   receiver's raw 57600 8N1 line without flow control, DTR and RTS
+//   disabled (lowered), is made.
+// - The read time-outs are kept per handle; an interval of MAXDWORD is
+//   refused.  The write time-outs are kept but never apply: nothing is
+//   written.
+// - EscapeSerialFunction: SETRTS, CLRRTS, SETDTR and CLRDTR.
+// - GetSerialError: the error code of the last failed call of this thread,
+//   the errno of the step that failed.
+// - ReadSerialDevice reads under the handle's time-outs; see serial_read.cpp.

@@ -1,4 +1,4 @@
-// The error of the last failed serial call, the handle check, and Sleep.
+// The error of the last failed serial call, the handle check, and PauseMilliseconds.
 
 #include "serial_handle.h"
 
@@ -24,10 +24,10 @@ SerialHandle* HandleRecord(HANDLE handle) {
     return static_cast<SerialHandle*>(handle);
 }
 
-DWORD GetLastError() {
+DWORD GetSerialError() {
     return lastError;
 }
 
-void Sleep(DWORD milliseconds) {
+void PauseMilliseconds(DWORD milliseconds) {
     SleepMilliseconds(milliseconds);
 }

@@ -1,14 +1,14 @@
 // What the serial calls of the POSIX layer share: the record behind a
 // HANDLE, the error of the last failed call, and the modem-line request
-// that both the line settings and EscapeCommFunction make.  Internal to
+// that both the line settings and EscapeSerialFunction make.  Internal to
 // serial_*.cpp; callers see only serial_api.h.
 #pragma once
 
-#include "serial_api.h"
+#include "link/serial_services.h"
 
-// A HANDLE points to one of these, made by CreateFileA and freed by
-// CloseHandle.  Linux has no per-descriptor read time-outs, so
-// SetCommTimeouts keeps them here and ReadFile applies them.
+// A HANDLE points to one of these, made by OpenSerialDevice and freed by
+// CloseSerialDevice.  Linux has no per-descriptor read time-outs, so
+// SetSerialTimeouts keeps them here and ReadSerialDevice applies them.
 struct SerialHandle {
     int fd;
     // The descriptor refers to a terminal: the line calls apply, and a

@@ -18,7 +18,7 @@ constexpr DWORD kReceiverRate = 57600;
 constexpr speed_t kReceiverSpeed = B57600;
 constexpr BYTE kReceiverByteSize = 8;
 
-// One DCB field and the only value SetCommState takes for it.  fBinary,
+// One DCB field and the only value SetSerialState takes for it.  fBinary,
 // fTXContinueOnXoff and the characters are not listed: a raw line without
 // XON/XOFF never acts on them.
 struct RequiredField {
@@ -76,12 +76,12 @@ bool SameLineSettings(const termios& wanted, const termios& actual) {
 
 }  // namespace
 
-// Fills the fields SetCommState acts on as far as the terminal's line is
+// Fills the fields SetSerialState acts on as far as the terminal's line is
 // the receiver's: BaudRate 57600 when the line runs at it, ByteSize 8 when
 // it is 8N1 (Parity NOPARITY, StopBits ONESTOPBIT); any other rate or
 // framing reads as 0, a line this layer does not make.  Every other field
 // is 0 but DCBlength and fBinary.  Fails with ENOTTY on a file.
-BOOL GetCommState(HANDLE file, DCB* dcb) {
+BOOL GetSerialState(HANDLE file, DCB* dcb) {
     SerialHandle* port = HandleRecord(file);
     if (port == nullptr) {
         return 0;
@@ -106,7 +106,7 @@ BOOL GetCommState(HANDLE file, DCB* dcb) {
     return 1;
 }
 
-BOOL SetCommState(HANDLE file, DCB* dcb) {
+BOOL SetSerialState(HANDLE file, DCB* dcb) {
     SerialHandle* port = HandleRecord(file);
     if (port == nullptr) {
         return 0;
@@ -144,7 +144,7 @@ BOOL SetCommState(HANDLE file, DCB* dcb) {
     return ChangeModemLines(*port, TIOCMBIC, TIOCM_DTR | TIOCM_RTS);
 }
 
-BOOL SetCommMask(HANDLE file, DWORD /*eventMask*/) {
+BOOL SetSerialEventMask(HANDLE file, DWORD /*eventMask*/) {
     // No line events are ever waited for, so there is nothing to arm.
     return HandleRecord(file) != nullptr;
 }

@@ -31,7 +31,7 @@ BOOL ChangeModemLines(const SerialHandle& port, unsigned long request, int lines
 }
 
 // The four line requests; any other function is refused with EINVAL.
-BOOL EscapeCommFunction(HANDLE file, DWORD function) {
+BOOL EscapeSerialFunction(HANDLE file, DWORD function) {
     SerialHandle* port = HandleRecord(file);
     if (port == nullptr) {
         return 0;

@@ -94,9 +94,9 @@ int ReleaseDescriptor(int fd, bool heldExclusive) {
 // Opens an existing device or file as the receiver port does: read and
 // write access, no sharing, OPEN_EXISTING.  Any other request is refused
 // with EINVAL; nothing is ever created.
-HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
-                   void* /*securityAttributes*/, DWORD creationDisposition,
-                   DWORD /*flagsAndAttributes*/, HANDLE /*templateFile*/) {
+HANDLE OpenSerialDevice(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
+                        void* /*securityAttributes*/, DWORD creationDisposition,
+                        DWORD /*flagsAndAttributes*/, HANDLE /*templateFile*/) {
     if (fileName == nullptr || desiredAccess != kReadWrite || shareMode != kNoSharing ||
         creationDisposition != OPEN_EXISTING) {
         FailWith(EINVAL);
@@ -112,7 +112,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     // O_NOCTTY: the port must not become the controlling terminal of the
     // process.  O_NONBLOCK: without CLOCAL (which the line settings only
     // set later) the open of a serial port waits for carrier detect, and a
-    // FIFO's for a writer; the descriptor stays non-blocking and ReadFile
+    // FIFO's for a writer; the descriptor stays non-blocking and ReadSerialDevice
     // waits in poll().
     const int accessMode = recording ? O_RDONLY : O_RDWR;
     const int fd = open(path.c_str(), accessMode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -137,7 +137,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     return port;
 }
 
-BOOL CloseHandle(HANDLE object) {
+BOOL CloseSerialDevice(HANDLE object) {
     SerialHandle* port = HandleRecord(object);
     if (port == nullptr) {
         return 0;

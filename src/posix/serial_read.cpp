@@ -1,4 +1,4 @@
-// The read engine: ReadFile under the handle's three read time-outs.
+// The read engine: ReadSerialDevice under the handle's three read time-outs.
 
 #include "serial_handle.h"
 
@@ -61,7 +61,7 @@ int64_t AsWait(uint64_t milliseconds) {
 
 }  // namespace
 
-BOOL GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
+BOOL GetSerialTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
     SerialHandle* port = HandleRecord(file);
     if (port == nullptr) {
         return 0;
@@ -73,7 +73,7 @@ BOOL GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
     return 1;
 }
 
-BOOL SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
+BOOL SetSerialTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
     SerialHandle* port = HandleRecord(file);
     if (port == nullptr) {
         return 0;
@@ -97,8 +97,8 @@ BOOL SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
 // reads like a silent line: the read stops looking at it and returns what
 // it has when the time-out that would end a silent line runs out.
 // Without any time-out to wait for, such a read returns at once.
-BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead,
-              void* overlapped) {
+BOOL ReadSerialDevice(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead,
+                      void* overlapped) {
     SerialHandle* port = HandleRecord(file);
     if (port == nullptr) {
         if (bytesRead != nullptr) {

@@ -1,5 +1,5 @@
-// The serial services the receiver port is written in: on Windows they are
-// the real Win32 calls of kernel32, so this header only brings them in.
+// The types and constants of the serial services on Windows: <windows.h>'s
+// own (the services forward to kernel32, serial_services.cpp).
 #pragma once
 
 // Only the base services are needed: no sockets, shell or OLE headers.

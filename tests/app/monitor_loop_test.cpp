@@ -43,7 +43,7 @@ protected:
     {
         std::vector<std::string> calls;
         for (const std::string& call : fakeSerialCalls) {
-            if (call.rfind("ReadFile", 0) == 0) {
+            if (call.rfind("ReadSerialDevice", 0) == 0) {
                 calls.clear();
             } else {
                 calls.push_back(call);
@@ -88,7 +88,7 @@ TEST_F(MonitorLoop, FieldsOfOneReadComeBeforeAKeysText)
                                                     {{}, {kQuitKey}},
                                                 });
     EXPECT_EQ(output, "211  18  35 \n\n176 \n");
-    EXPECT_EQ(std::count(fakeSerialCalls.begin(), fakeSerialCalls.end(), "ReadFile 16"), 3);
+    EXPECT_EQ(std::count(fakeSerialCalls.begin(), fakeSerialCalls.end(), "ReadSerialDevice 16"), 3);
 }
 
 TEST_F(MonitorLoop, AnyOtherKeyClosesThePortAndEndsTheLoop)
@@ -99,8 +99,8 @@ TEST_F(MonitorLoop, AnyOtherKeyClosesThePortAndEndsTheLoop)
         SetUp();
         SCOPED_TRACE(key);
         EXPECT_EQ(Run(Options({}), {{{}, {key}}}), "");
-        const std::vector<std::string> expected = {"EscapeCommFunction CLRDTR",
-                                                   "EscapeCommFunction CLRRTS", "CloseHandle"};
+        const std::vector<std::string> expected = {
+            "EscapeSerialFunction CLRDTR", "EscapeSerialFunction CLRRTS", "CloseSerialDevice"};
         EXPECT_EQ(CallsAfterLastRead(), expected);
         EXPECT_EQ(receiverPort, nullptr);
     }
@@ -151,7 +151,7 @@ TEST_F(MonitorLoop, EntryGivesMinusOneAfterAFailedOpenAndDoesNothingElse)
     const char* arguments[] = {"irtick", "-pnothere", "-n"};
     EXPECT_EQ(RunIrtick(3, arguments), -1);
     EXPECT_EQ(fakeConsoleOutput, "Error opening port: \\\\.\\nothere (2)\n");
-    EXPECT_EQ(fakeSerialCalls, std::vector<std::string>{"CreateFileA \\\\.\\nothere"});
+    EXPECT_EQ(fakeSerialCalls, std::vector<std::string>{"OpenSerialDevice \\\\.\\nothere"});
     EXPECT_EQ(fakeWaitingKeys.size(), 1u) << "no key may be read after a failed open";
 }
 
@@ -165,11 +165,14 @@ TEST_F(MonitorLoop, KeyPressedDuringThePowerUpPauseIsTakenAfterTheFirstRead)
     const char* arguments[] = {"irtick", "COM7"};
     EXPECT_EQ(RunIrtick(2, arguments), 0);
     EXPECT_EQ(fakeConsoleOutput, "211  18 \n\n 35 ");
-    const auto pause = std::find(fakeSerialCalls.begin(), fakeSerialCalls.end(), "Sleep 500");
+    const auto pause =
+        std::find(fakeSerialCalls.begin(), fakeSerialCalls.end(), "PauseMilliseconds 500");
     const std::vector<std::string> afterPause(pause, fakeSerialCalls.end());
     const std::vector<std::string> expected = {
-        "Sleep 500", "EscapeCommFunction SETRTS", "EscapeCommFunction SETDTR", "ReadFile 16",
-        "ReadFile 16", "EscapeCommFunction CLRDTR", "EscapeCommFunction CLRRTS", "CloseHandle"};
+        "PauseMilliseconds 500",       "EscapeSerialFunction SETRTS",
+        "EscapeSerialFunction SETDTR", "ReadSerialDevice 16",
+        "ReadSerialDevice 16",         "EscapeSerialFunction CLRDTR",
+        "EscapeSerialFunction CLRRTS", "CloseSerialDevice"};
     EXPECT_EQ(afterPause, expected);
 }
 
@@ -181,8 +184,8 @@ TEST_F(MonitorLoop, EntryRunsOpenLoopAndCloseThenGivesZero)
     EXPECT_EQ(RunIrtick(2, arguments), 0);
     EXPECT_EQ(fakeConsoleOutput, "211 \n\n");
     ASSERT_FALSE(fakeSerialCalls.empty());
-    EXPECT_EQ(fakeSerialCalls.front(), "CreateFileA \\\\.\\COM7");
-    EXPECT_EQ(fakeSerialCalls.back(), "CloseHandle");
+    EXPECT_EQ(fakeSerialCalls.front(), "OpenSerialDevice \\\\.\\COM7");
+    EXPECT_EQ(fakeSerialCalls.back(), "CloseSerialDevice");
     EXPECT_EQ(receiverPort, nullptr);
 }
 

@@ -67,10 +67,11 @@ void ResetFakeSerial()
     lastError = 0;
 }
 
-HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, void* securityAttributes,
-                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile)
+HANDLE OpenSerialDevice(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
+                        void* securityAttributes, DWORD creationDisposition,
+                        DWORD flagsAndAttributes, HANDLE templateFile)
 {
-    Record(std::string("CreateFileA ") + fileName);
+    Record(std::string("OpenSerialDevice ") + fileName);
     EXPECT_EQ(desiredAccess, GENERIC_READ | GENERIC_WRITE);
     EXPECT_EQ(shareMode, 0u);
     EXPECT_EQ(securityAttributes, nullptr);
@@ -84,86 +85,87 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, void* 
     return FakePortHandle();
 }
 
-BOOL GetCommState(HANDLE file, DCB* dcb)
+BOOL GetSerialState(HANDLE file, DCB* dcb)
 {
-    Record("GetCommState");
+    Record("GetSerialState");
     EXPECT_EQ(file, FakePortHandle());
     EXPECT_EQ(dcb->DCBlength, sizeof(DCB));
-    if (Fails("GetCommState")) return 0;
+    if (Fails("GetSerialState")) return 0;
     *dcb = fakeDeviceDcb;
     dcb->DCBlength = sizeof(DCB);
     return 1;
 }
 
-BOOL SetCommState(HANDLE file, DCB* dcb)
+BOOL SetSerialState(HANDLE file, DCB* dcb)
 {
-    Record("SetCommState");
+    Record("SetSerialState");
     EXPECT_EQ(file, FakePortHandle());
-    if (Fails("SetCommState")) return 0;
+    if (Fails("SetSerialState")) return 0;
     fakeAppliedDcb = *dcb;
     return 1;
 }
 
-BOOL GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts)
+BOOL GetSerialTimeouts(HANDLE file, COMMTIMEOUTS* timeouts)
 {
-    Record("GetCommTimeouts");
+    Record("GetSerialTimeouts");
     EXPECT_EQ(file, FakePortHandle());
-    if (Fails("GetCommTimeouts")) return 0;
+    if (Fails("GetSerialTimeouts")) return 0;
     *timeouts = fakeDeviceTimeouts;
     return 1;
 }
 
-BOOL SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts)
+BOOL SetSerialTimeouts(HANDLE file, COMMTIMEOUTS* timeouts)
 {
-    Record("SetCommTimeouts");
+    Record("SetSerialTimeouts");
     EXPECT_EQ(file, FakePortHandle());
-    if (Fails("SetCommTimeouts")) return 0;
+    if (Fails("SetSerialTimeouts")) return 0;
     fakeAppliedTimeouts = *timeouts;
     return 1;
 }
 
-BOOL SetCommMask(HANDLE file, DWORD eventMask)
+BOOL SetSerialEventMask(HANDLE file, DWORD eventMask)
 {
-    Record("SetCommMask");
+    Record("SetSerialEventMask");
     EXPECT_EQ(file, FakePortHandle());
-    if (Fails("SetCommMask")) return 0;
+    if (Fails("SetSerialEventMask")) return 0;
     fakeAppliedMask = eventMask;
     return 1;
 }
 
-BOOL EscapeCommFunction(HANDLE file, DWORD function)
+BOOL EscapeSerialFunction(HANDLE file, DWORD function)
 {
     EXPECT_EQ(file, FakePortHandle());
     for (const EscapeName& entry : kEscapeNames) {
         if (entry.function == function) {
-            Record(std::string("EscapeCommFunction ") + entry.name);
-            return Fails("EscapeCommFunction") ? 0 : 1;
+            Record(std::string("EscapeSerialFunction ") + entry.name);
+            return Fails("EscapeSerialFunction") ? 0 : 1;
         }
     }
-    Record("EscapeCommFunction " + std::to_string(function));
+    Record("EscapeSerialFunction " + std::to_string(function));
     return 0;
 }
 
-BOOL CloseHandle(HANDLE object)
+BOOL CloseSerialDevice(HANDLE object)
 {
-    Record("CloseHandle");
+    Record("CloseSerialDevice");
     EXPECT_EQ(object, FakePortHandle());
     return 1;
 }
 
-DWORD GetLastError() { return lastError; }
+DWORD GetSerialError() { return lastError; }
 
-void Sleep(DWORD milliseconds)
+void PauseMilliseconds(DWORD milliseconds)
 {
-    Record("Sleep " + std::to_string(milliseconds));
+    Record("PauseMilliseconds " + std::to_string(milliseconds));
     fakeWaitingKeys.insert(fakeWaitingKeys.end(), fakeKeysDuringSleep.begin(),
                            fakeKeysDuringSleep.end());
     fakeKeysDuringSleep.clear();
 }
 
-BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void* overlapped)
+BOOL ReadSerialDevice(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead,
+                      void* overlapped)
 {
-    Record("ReadFile " + std::to_string(bytesToRead));
+    Record("ReadSerialDevice " + std::to_string(bytesToRead));
     EXPECT_EQ(file, FakePortHandle());
     EXPECT_EQ(overlapped, nullptr);
     *bytesRead = 0;

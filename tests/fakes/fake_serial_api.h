@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "serial_api.h"
+#include "link/serial_services.h"
 
-// What one ReadFile call delivers, and the keys pressed while it ran (they
+// What one ReadSerialDevice call delivers, and the keys pressed while it ran (they
 // become waiting for the console stand-in when the read returns).
 struct FakeRead {
     std::vector<unsigned char> bytes;
@@ -16,29 +16,29 @@ struct FakeRead {
     bool succeeds = true;
 };
 
-// Every serial call in order, e.g. "CreateFileA \\.\COM1", "Sleep 500",
-// "EscapeCommFunction SETRTS", "ReadFile 16".
+// Every serial call in order, e.g. "OpenSerialDevice \\.\COM1", "PauseMilliseconds 500",
+// "EscapeSerialFunction SETRTS", "ReadSerialDevice 16".
 extern std::vector<std::string> fakeSerialCalls;
 
 extern bool fakeOpenFails;
 extern DWORD fakeOpenError;
-extern DCB fakeDeviceDcb;                // what GetCommState reports
-extern DCB fakeAppliedDcb;               // the last record given to SetCommState
-extern COMMTIMEOUTS fakeDeviceTimeouts;  // what GetCommTimeouts reports
+extern DCB fakeDeviceDcb;                // what GetSerialState reports
+extern DCB fakeAppliedDcb;               // the last record given to SetSerialState
+extern COMMTIMEOUTS fakeDeviceTimeouts;  // what GetSerialTimeouts reports
 extern COMMTIMEOUTS fakeAppliedTimeouts;
 extern DWORD fakeAppliedMask;
-extern std::deque<FakeRead> fakeReads;  // consumed one per ReadFile
-// Set-up calls that fail, by name ("GetCommState", "SetCommState",
-// "GetCommTimeouts", "SetCommTimeouts", "SetCommMask",
-// "EscapeCommFunction"): they are recorded, change nothing and leave
+extern std::deque<FakeRead> fakeReads;  // consumed one per ReadSerialDevice
+// Set-up calls that fail, by name ("GetSerialState", "SetSerialState",
+// "GetSerialTimeouts", "SetSerialTimeouts", "SetSerialEventMask",
+// "EscapeSerialFunction"): they are recorded, change nothing and leave
 // kFakeSetupError as the last error.
 extern std::set<std::string> fakeFailingCalls;
 constexpr DWORD kFakeSetupError = 31;
-// Keys pressed while Sleep runs (the power-up pause); they become waiting
-// for the console stand-in when Sleep returns.
+// Keys pressed while PauseMilliseconds runs (the power-up pause); they become waiting
+// for the console stand-in when PauseMilliseconds returns.
 extern std::vector<int> fakeKeysDuringSleep;
 
-// What GetLastError gives next, as a later failing call would leave it.
+// What GetSerialError gives next, as a later failing call would leave it.
 void FakeSetLastError(DWORD errorCode);
 
 // The handle the stand-in hands out on a successful open.

@@ -62,9 +62,15 @@ DCB OddDeviceState()
 std::vector<std::string> OpenCalls(const std::string& portName)
 {
     return {
-        "CreateFileA \\\\.\\" + portName, "GetCommState",  "SetCommState",
-        "GetCommTimeouts",              "SetCommTimeouts", "SetCommMask",
-        "Sleep 500",                    "EscapeCommFunction SETRTS", "EscapeCommFunction SETDTR",
+        "OpenSerialDevice \\\\.\\" + portName,
+        "GetSerialState",
+        "SetSerialState",
+        "GetSerialTimeouts",
+        "SetSerialTimeouts",
+        "SetSerialEventMask",
+        "PauseMilliseconds 500",
+        "EscapeSerialFunction SETRTS",
+        "EscapeSerialFunction SETDTR",
     };
 }
 
@@ -150,7 +156,7 @@ TEST_F(ReceiverPort, FailedOpenPrintsPathAndCodeAndCallsNothingElse)
         EXPECT_EQ(receiverPort, nullptr);
         EXPECT_EQ(fakeConsoleOutput, c.message);
         ASSERT_EQ(fakeSerialCalls.size(), 1u);
-        EXPECT_EQ(fakeSerialCalls[0], std::string("CreateFileA \\\\.\\") + c.portName);
+        EXPECT_EQ(fakeSerialCalls[0], std::string("OpenSerialDevice \\\\.\\") + c.portName);
     }
 }
 
@@ -159,9 +165,9 @@ TEST_F(ReceiverPort, FailingSetUpCallsStillGiveAnOpenPoweredPort)
     // A device that takes the open but rejects settings still runs: every
     // later call is still made, nothing is printed, the open gives 0.  Each
     // call fails alone, then all of them together.
-    const std::vector<std::string> setUpCalls = {"GetCommState",    "SetCommState",
-                                                 "GetCommTimeouts", "SetCommTimeouts",
-                                                 "SetCommMask",     "EscapeCommFunction"};
+    const std::vector<std::string> setUpCalls = {"GetSerialState",    "SetSerialState",
+                                                 "GetSerialTimeouts", "SetSerialTimeouts",
+                                                 "SetSerialEventMask",     "EscapeSerialFunction"};
     std::vector<std::set<std::string>> failingSets;
     for (const std::string& call : setUpCalls) failingSets.push_back({call});
     failingSets.emplace_back(setUpCalls.begin(), setUpCalls.end());
@@ -174,7 +180,7 @@ TEST_F(ReceiverPort, FailingSetUpCallsStillGiveAnOpenPoweredPort)
         EXPECT_EQ(receiverPort, FakePortHandle());
         EXPECT_EQ(fakeConsoleOutput, "");
         EXPECT_EQ(fakeSerialCalls, OpenCalls("COM2"));
-        if (failing.count("SetCommState") == 0) {
+        if (failing.count("SetSerialState") == 0) {
             // Without the device's record the line is still set in full,
             // in a record of the right length.
             EXPECT_EQ(fakeAppliedDcb.DCBlength, sizeof(DCB));
@@ -210,8 +216,8 @@ TEST_F(ReceiverPort, CloseLowersDtrThenRtsAndClears)
     ASSERT_EQ(OpenReceiverPort("COM1"), 0);
     fakeSerialCalls.clear();
     CloseReceiverPort();
-    const std::vector<std::string> expected = {"EscapeCommFunction CLRDTR",
-                                               "EscapeCommFunction CLRRTS", "CloseHandle"};
+    const std::vector<std::string> expected = {"EscapeSerialFunction CLRDTR",
+                                               "EscapeSerialFunction CLRRTS", "CloseSerialDevice"};
     EXPECT_EQ(fakeSerialCalls, expected);
     EXPECT_EQ(receiverPort, nullptr);
 }

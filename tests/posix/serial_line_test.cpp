@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <string>
 
-#include "serial_api.h"
+#include "link/serial_services.h"
 #include "serial_pty_pair.h"
 #include "serial_test_support.h"
 
@@ -63,18 +63,18 @@ TEST_F(SerialPtyTest, ReceiverLineIsRawFromAHostileStart) {
 
     // 9600 baud with two stop bits is no line this layer makes.
     DCB before{};
-    ASSERT_TRUE(GetCommState(port, &before));
+    ASSERT_TRUE(GetSerialState(port, &before));
     EXPECT_EQ(before.DCBlength, sizeof before);
     EXPECT_EQ(before.BaudRate, 0u);
     EXPECT_EQ(before.ByteSize, 0);
 
     DCB dcb = before;
     SetReceiverLine(dcb);
-    BOOL applied = SetCommState(port, &dcb);
+    BOOL applied = SetSerialState(port, &dcb);
     // A pseudo-terminal has no modem lines to lower; then, and only then,
     // the call reports that part as failed, after applying the termios.
     if (SlaveHasModemLines(slavePath)) {
-        EXPECT_TRUE(applied) << "errno " << GetLastError();
+        EXPECT_TRUE(applied) << "errno " << GetSerialError();
     } else {
         EXPECT_FALSE(applied);
     }
@@ -92,14 +92,14 @@ TEST_F(SerialPtyTest, ReceiverLineIsRawFromAHostileStart) {
     EXPECT_EQ(line.c_cc[VTIME], 0);
 
     DCB after{};
-    ASSERT_TRUE(GetCommState(port, &after));
+    ASSERT_TRUE(GetSerialState(port, &after));
     EXPECT_EQ(after.BaudRate, 57600u);
     EXPECT_EQ(after.ByteSize, 8);
     EXPECT_EQ(after.Parity, NOPARITY);
     EXPECT_EQ(after.StopBits, ONESTOPBIT);
     EXPECT_EQ(after.fBinary, 1u);
-    // What GetCommState read is what SetCommState takes again.
-    EXPECT_TRUE(SetCommState(port, &after) || !SlaveHasModemLines(slavePath));
+    // What GetSerialState read is what SetSerialState takes again.
+    EXPECT_TRUE(SetSerialState(port, &after) || !SlaveHasModemLines(slavePath));
 }
 
 // Every byte value arrives as sent, in order: none is translated,
@@ -134,7 +134,7 @@ TEST_F(SerialPtyTest, OtherLinesAreRefusedAndLeaveTheLineAlone) {
     const termios original = SlaveTermios(slavePath);
 
     DCB good{};
-    ASSERT_TRUE(GetCommState(port, &good));
+    ASSERT_TRUE(GetSerialState(port, &good));
     SetReceiverLine(good);
     struct DcbCase {
         const char* what;
@@ -158,10 +158,10 @@ TEST_F(SerialPtyTest, OtherLinesAreRefusedAndLeaveTheLineAlone) {
     for (const DcbCase& dcbCase : cases) {
         DCB dcb = good;
         dcbCase.change(dcb);
-        EXPECT_FALSE(SetCommState(port, &dcb)) << dcbCase.what;
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(EINVAL)) << dcbCase.what;
+        EXPECT_FALSE(SetSerialState(port, &dcb)) << dcbCase.what;
+        EXPECT_EQ(GetSerialError(), static_cast<DWORD>(EINVAL)) << dcbCase.what;
     }
-    EXPECT_FALSE(SetCommState(port, nullptr));
+    EXPECT_FALSE(SetSerialState(port, nullptr));
 
     // A refused setting leaves the line exactly as it was.
     termios line = SlaveTermios(slavePath);

@@ -14,7 +14,7 @@
 #include <cstdarg>
 #include <vector>
 
-#include "serial_api.h"
+#include "link/serial_services.h"
 #include "serial_pty_pair.h"
 
 namespace {
@@ -73,7 +73,7 @@ protected:
 };
 
 TEST_F(SerialModemLinesTest, ReceiverLineLowersBothLinesAtOnceAfterTheTermios) {
-    ASSERT_TRUE(OpenWithReceiverLine()) << "errno " << GetLastError();
+    ASSERT_TRUE(OpenWithReceiverLine()) << "errno " << GetSerialError();
     ASSERT_EQ(lineCalls.size(), 1u);
     EXPECT_EQ(lineCalls[0].request, static_cast<unsigned long>(TIOCMBIC));
     EXPECT_EQ(lineCalls[0].lines, TIOCM_DTR | TIOCM_RTS);
@@ -98,27 +98,27 @@ TEST_F(SerialModemLinesTest, EscapeFunctionsDriveOneLineEach) {
     };
     for (const EscapeCase& escapeCase : cases) {
         lineCalls.clear();
-        EXPECT_TRUE(EscapeCommFunction(port, escapeCase.function));
+        EXPECT_TRUE(EscapeSerialFunction(port, escapeCase.function));
         ASSERT_EQ(lineCalls.size(), 1u) << "function " << escapeCase.function;
         EXPECT_EQ(lineCalls[0].request, escapeCase.request) << "function " << escapeCase.function;
         EXPECT_EQ(lineCalls[0].lines, escapeCase.lines) << "function " << escapeCase.function;
     }
 
     lineCalls.clear();
-    EXPECT_FALSE(EscapeCommFunction(port, 0));
-    EXPECT_FALSE(EscapeCommFunction(port, 9));
+    EXPECT_FALSE(EscapeSerialFunction(port, 0));
+    EXPECT_FALSE(EscapeSerialFunction(port, 9));
     EXPECT_TRUE(lineCalls.empty());
 
     lineFailure = EIO;
-    EXPECT_FALSE(EscapeCommFunction(port, SETDTR));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EIO));
+    EXPECT_FALSE(EscapeSerialFunction(port, SETDTR));
+    EXPECT_EQ(GetSerialError(), static_cast<DWORD>(EIO));
 }
 
 // Closing moves no line: that is the caller's to do, and HUPCL is off.
 TEST_F(SerialModemLinesTest, CloseLeavesTheLinesAlone) {
     ASSERT_TRUE(OpenWithReceiverLine());
     lineCalls.clear();
-    EXPECT_TRUE(CloseHandle(port));
+    EXPECT_TRUE(CloseSerialDevice(port));
     port = nullptr;
     EXPECT_TRUE(lineCalls.empty());
 }

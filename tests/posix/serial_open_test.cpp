@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <string>
 
-#include "serial_api.h"
+#include "link/serial_services.h"
 #include "serial_pty_pair.h"
 #include "serial_test_support.h"
 
@@ -45,9 +45,9 @@ TEST(SerialOpenTest, FailedOpensGiveTheCauseAsErrno) {
     for (const OpenCase& openCase : cases) {
         HANDLE port = OpenPath(openCase.path);
         EXPECT_EQ(port, INVALID_HANDLE_VALUE) << openCase.path;
-        EXPECT_EQ(GetLastError(), openCase.error) << openCase.path;
+        EXPECT_EQ(GetSerialError(), openCase.error) << openCase.path;
         if (port != INVALID_HANDLE_VALUE) {
-            CloseHandle(port);
+            CloseSerialDevice(port);
         }
     }
 }
@@ -58,16 +58,16 @@ TEST(SerialOpenTest, BadHandlesAreRefused) {
         COMMTIMEOUTS timeouts{};
         unsigned char buffer[4];
         DWORD count = 7;
-        EXPECT_FALSE(GetCommState(bad, &dcb));
-        EXPECT_FALSE(SetCommState(bad, &dcb));
-        EXPECT_FALSE(GetCommTimeouts(bad, &timeouts));
-        EXPECT_FALSE(SetCommTimeouts(bad, &timeouts));
-        EXPECT_FALSE(SetCommMask(bad, 0));
-        EXPECT_FALSE(EscapeCommFunction(bad, SETRTS));
-        EXPECT_FALSE(ReadFile(bad, buffer, sizeof buffer, &count, nullptr));
+        EXPECT_FALSE(GetSerialState(bad, &dcb));
+        EXPECT_FALSE(SetSerialState(bad, &dcb));
+        EXPECT_FALSE(GetSerialTimeouts(bad, &timeouts));
+        EXPECT_FALSE(SetSerialTimeouts(bad, &timeouts));
+        EXPECT_FALSE(SetSerialEventMask(bad, 0));
+        EXPECT_FALSE(EscapeSerialFunction(bad, SETRTS));
+        EXPECT_FALSE(ReadSerialDevice(bad, buffer, sizeof buffer, &count, nullptr));
         EXPECT_EQ(count, 0u);
-        EXPECT_FALSE(CloseHandle(bad));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(EBADF));
+        EXPECT_FALSE(CloseSerialDevice(bad));
+        EXPECT_EQ(GetSerialError(), static_cast<DWORD>(EBADF));
     }
 }
 
@@ -93,12 +93,12 @@ TEST(SerialOpenTest, RequestsBeyondTheReceiverPortsAreRefused) {
         {"no name", nullptr, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING},
     };
     for (const RequestCase& request : cases) {
-        HANDLE port = CreateFileA(request.name, request.access, request.share, nullptr,
-                                  request.disposition, 0, nullptr);
+        HANDLE port = OpenSerialDevice(request.name, request.access, request.share, nullptr,
+                                       request.disposition, 0, nullptr);
         EXPECT_EQ(port, INVALID_HANDLE_VALUE) << request.what;
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(EINVAL)) << request.what;
+        EXPECT_EQ(GetSerialError(), static_cast<DWORD>(EINVAL)) << request.what;
         if (port != INVALID_HANDLE_VALUE) {
-            CloseHandle(port);
+            CloseSerialDevice(port);
         }
     }
 }
@@ -112,7 +112,7 @@ TEST_F(SerialPtyTest, SecondOpenIsRefusedUntilTheFirstCloses) {
     HANDLE second = OpenSlave();
     EXPECT_EQ(second, INVALID_HANDLE_VALUE);
     // flock gives EWOULDBLOCK; TIOCEXCL gives EBUSY to anyone but root.
-    const DWORD error = GetLastError();
+    const DWORD error = GetSerialError();
     EXPECT_TRUE(error == EWOULDBLOCK || error == EBUSY) << "errno " << error;
 
     // The refused open took nothing away from the first.
@@ -121,9 +121,9 @@ TEST_F(SerialPtyTest, SecondOpenIsRefusedUntilTheFirstCloses) {
     TimedRead read = ReadTimed(port, kReceiverRequest);
     EXPECT_EQ(read.bytes, Bytes{42});
 
-    EXPECT_TRUE(CloseHandle(port));
+    EXPECT_TRUE(CloseSerialDevice(port));
     port = OpenSlave();
-    EXPECT_NE(port, INVALID_HANDLE_VALUE) << "errno " << GetLastError();
+    EXPECT_NE(port, INVALID_HANDLE_VALUE) << "errno " << GetSerialError();
 }
 
 // TIOCEXCL keeps out programs that take no flock; root passes it, so as
@@ -146,7 +146,7 @@ TEST_F(SerialPtyTest, TerminalIsExclusiveWhileOpen) {
         close(other);
     }
 
-    ASSERT_TRUE(CloseHandle(port));
+    ASSERT_TRUE(CloseSerialDevice(port));
     port = nullptr;
     other = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(other, 0) << "errno " << errno;
@@ -182,11 +182,11 @@ TEST(SerialOpenTest, TheControllingTerminalIsRefusedWithEbusy) {
         const std::string refused[] = {terminalPath, "/dev/tty"};
         for (size_t i = 0; i < 2; ++i) {
             HANDLE port = OpenPath(refused[i]);
-            if (port != INVALID_HANDLE_VALUE || GetLastError() != EBUSY) {
+            if (port != INVALID_HANDLE_VALUE || GetSerialError() != EBUSY) {
                 failures |= 1 << i;
             }
             if (port != INVALID_HANDLE_VALUE) {
-                CloseHandle(port);
+                CloseSerialDevice(port);
             }
         }
         const int otherMaster = posix_openpt(O_RDWR | O_NOCTTY);
@@ -194,7 +194,7 @@ TEST(SerialOpenTest, TheControllingTerminalIsRefusedWithEbusy) {
             _exit(0x20);
         }
         HANDLE other = OpenPath(ptsname(otherMaster));
-        if (other == INVALID_HANDLE_VALUE || !CloseHandle(other)) {
+        if (other == INVALID_HANDLE_VALUE || !CloseSerialDevice(other)) {
             failures |= 4;
         }
         _exit(failures);
@@ -231,21 +231,21 @@ TEST(SerialOpenTest, RecordingsOpenReadOnlyAndShared) {
         ASSERT_TRUE(recording.make(path));
 
         HANDLE first = OpenPath(path);
-        ASSERT_NE(first, INVALID_HANDLE_VALUE) << "errno " << GetLastError();
+        ASSERT_NE(first, INVALID_HANDLE_VALUE) << "errno " << GetSerialError();
         const int fd = DescriptorOpenOn(path);
         ASSERT_GE(fd, 0);
         EXPECT_EQ(fcntl(fd, F_GETFL) & O_ACCMODE, O_RDONLY);
 
         HANDLE second = OpenPath(path);
-        EXPECT_NE(second, INVALID_HANDLE_VALUE) << "errno " << GetLastError();
+        EXPECT_NE(second, INVALID_HANDLE_VALUE) << "errno " << GetSerialError();
         const int outside = open(path.c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(outside, 0);
         EXPECT_EQ(flock(outside, LOCK_EX | LOCK_NB), 0) << "errno " << errno;
         close(outside);
 
-        EXPECT_TRUE(CloseHandle(first));
+        EXPECT_TRUE(CloseSerialDevice(first));
         if (second != INVALID_HANDLE_VALUE) {
-            EXPECT_TRUE(CloseHandle(second));
+            EXPECT_TRUE(CloseSerialDevice(second));
         }
     }
 }

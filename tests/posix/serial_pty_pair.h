@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "link/receiver_port.h"
-#include "serial_api.h"
+#include "link/serial_services.h"
 
 class PtyPairTest : public ::testing::Test {
 protected:
@@ -28,7 +28,7 @@ protected:
 
     void TearDown() override {
         if (port != nullptr && port != INVALID_HANDLE_VALUE) {
-            CloseHandle(port);
+            CloseSerialDevice(port);
         }
         CloseMaster();
     }
@@ -36,32 +36,32 @@ protected:
     // Opens the slave the way the receiver port does, "\\.\" included.
     HANDLE OpenSlave() const {
         const std::string devicePath = kDevicePathPrefix + slavePath;
-        return CreateFileA(devicePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
+        return OpenSerialDevice(devicePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
     }
 
     // Opens the slave into `port` and applies the line settings that the
-    // receiver port applies; returns SetCommState's result.
+    // receiver port applies; returns SetSerialState's result.
     BOOL OpenWithReceiverLine() {
         port = OpenSlave();
-        EXPECT_NE(port, INVALID_HANDLE_VALUE) << "errno " << GetLastError();
+        EXPECT_NE(port, INVALID_HANDLE_VALUE) << "errno " << GetSerialError();
         if (port == INVALID_HANDLE_VALUE) {
             return 0;
         }
         DCB dcb{};
         dcb.DCBlength = sizeof dcb;
-        GetCommState(port, &dcb);
+        GetSerialState(port, &dcb);
         SetReceiverLine(dcb);
-        return SetCommState(port, &dcb);
+        return SetSerialState(port, &dcb);
     }
 
     void SetTimeouts(DWORD interval, DWORD multiplier, DWORD constant) {
         COMMTIMEOUTS timeouts{};
-        ASSERT_TRUE(GetCommTimeouts(port, &timeouts));
+        ASSERT_TRUE(GetSerialTimeouts(port, &timeouts));
         timeouts.ReadIntervalTimeout = interval;
         timeouts.ReadTotalTimeoutMultiplier = multiplier;
         timeouts.ReadTotalTimeoutConstant = constant;
-        ASSERT_TRUE(SetCommTimeouts(port, &timeouts));
+        ASSERT_TRUE(SetSerialTimeouts(port, &timeouts));
     }
 
     // What the receiver would send.

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "serial_api.h"
+#include "link/serial_services.h"
 #include "serial_pty_pair.h"
 #include "serial_test_support.h"
 
@@ -27,9 +27,9 @@ TEST_F(SerialPtyTest, TimeoutsBelongToTheHandle) {
     port = OpenSlave();
     ASSERT_NE(port, INVALID_HANDLE_VALUE);
     COMMTIMEOUTS set{1, 2, 3, 4, 5};
-    ASSERT_TRUE(SetCommTimeouts(port, &set));
+    ASSERT_TRUE(SetSerialTimeouts(port, &set));
     COMMTIMEOUTS got{};
-    ASSERT_TRUE(GetCommTimeouts(port, &got));
+    ASSERT_TRUE(GetSerialTimeouts(port, &got));
     EXPECT_EQ(got.ReadIntervalTimeout, 1u);
     EXPECT_EQ(got.ReadTotalTimeoutMultiplier, 2u);
     EXPECT_EQ(got.ReadTotalTimeoutConstant, 3u);
@@ -37,13 +37,13 @@ TEST_F(SerialPtyTest, TimeoutsBelongToTheHandle) {
     EXPECT_EQ(got.WriteTotalTimeoutConstant, 5u);
     // Win32's MAXDWORD interval modes are not made.
     COMMTIMEOUTS atOnce{MAXDWORD, 0, 0, 0, 0};
-    EXPECT_FALSE(SetCommTimeouts(port, &atOnce));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EINVAL));
-    ASSERT_TRUE(GetCommTimeouts(port, &got));
+    EXPECT_FALSE(SetSerialTimeouts(port, &atOnce));
+    EXPECT_EQ(GetSerialError(), static_cast<DWORD>(EINVAL));
+    ASSERT_TRUE(GetSerialTimeouts(port, &got));
     EXPECT_EQ(got.ReadIntervalTimeout, 1u);
-    EXPECT_TRUE(SetCommMask(port, 0));
-    EXPECT_FALSE(EscapeCommFunction(port, 99));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EINVAL));
+    EXPECT_TRUE(SetSerialEventMask(port, 0));
+    EXPECT_FALSE(EscapeSerialFunction(port, 99));
+    EXPECT_EQ(GetSerialError(), static_cast<DWORD>(EINVAL));
 }
 
 // --- Reads -----------------------------------------------------------------
@@ -81,7 +81,7 @@ TEST_F(SerialPtyTest, ReadEndsAsTheTimeoutsSay) {
     for (const ReadCase& readCase : kReadCases) {
         SCOPED_TRACE(readCase.what);
         COMMTIMEOUTS timeouts = readCase.timeouts;
-        ASSERT_TRUE(SetCommTimeouts(port, &timeouts));
+        ASSERT_TRUE(SetSerialTimeouts(port, &timeouts));
         const Bytes sent = Sequence(1, readCase.waiting);
         Send(sent);
         TimedRead read = ReadTimed(port, readCase.request);
@@ -91,7 +91,7 @@ TEST_F(SerialPtyTest, ReadEndsAsTheTimeoutsSay) {
         EXPECT_LT(read.elapsedMs, readCase.belowMs);
         // Take what this case left, so the next starts on a quiet line.
         COMMTIMEOUTS drain{5, 0, 50, 0, 0};
-        ASSERT_TRUE(SetCommTimeouts(port, &drain));
+        ASSERT_TRUE(SetSerialTimeouts(port, &drain));
         ReadTimed(port, 64);
     }
 }
@@ -180,7 +180,7 @@ TEST_F(SerialPtyTest, WithoutTimeoutsTheReadWaitsForAllBytes) {
 }
 void IgnoreSignal(int) {}
 
-// Signals arriving during a read or a Sleep shorten neither.
+// Signals arriving during a read or a PauseMilliseconds shorten neither.
 TEST_F(SerialPtyTest, SignalsDoNotCutWaitsShort) {
     OpenWithReceiverLine();
     ASSERT_NE(port, INVALID_HANDLE_VALUE);
@@ -195,7 +195,7 @@ TEST_F(SerialPtyTest, SignalsDoNotCutWaitsShort) {
 
     TimedRead read = ReadTimed(port, kReceiverRequest);
     const Clock::time_point start = Clock::now();
-    Sleep(150);
+    PauseMilliseconds(150);
     const int64_t sleptMs = MillisecondsBetween(start, Clock::now());
 
     itimerval off{};

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "serial_api.h"
+#include "link/serial_services.h"
 #include "serial_pty_pair.h"
 #include "serial_test_support.h"
 
@@ -33,7 +33,7 @@ TEST_F(SerialPtyTest, DeviceGoneReadsAsASilentLine) {
         EXPECT_LT(read.elapsedMs, kSlowMachineMs);
         EXPECT_LT(read.cpuMs, 50) << "the read spun on the processor";
     }
-    EXPECT_TRUE(CloseHandle(port));
+    EXPECT_TRUE(CloseSerialDevice(port));
     port = nullptr;
 }
 
@@ -70,9 +70,9 @@ TEST(SerialReadTest, ReadsThatKeepFailingWaitOutTheTimeouts) {
     for (const FailureCase& failure : cases) {
         SCOPED_TRACE(failure.what);
         HANDLE port = OpenPath(path);
-        ASSERT_NE(port, INVALID_HANDLE_VALUE) << "errno " << GetLastError();
+        ASSERT_NE(port, INVALID_HANDLE_VALUE) << "errno " << GetSerialError();
         COMMTIMEOUTS timeouts{kInterval, kMultiplier, kConstant, 0, 0};
-        ASSERT_TRUE(SetCommTimeouts(port, &timeouts));
+        ASSERT_TRUE(SetSerialTimeouts(port, &timeouts));
         const int fd = DescriptorOpenOn(path);
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(failure.spoil(fd, dir.File("")));
@@ -84,7 +84,7 @@ TEST(SerialReadTest, ReadsThatKeepFailingWaitOutTheTimeouts) {
             EXPECT_LT(read.elapsedMs, kSlowMachineMs);
             EXPECT_LT(read.cpuMs, 50) << "the read spun on the processor";
         }
-        CloseHandle(port);
+        CloseSerialDevice(port);
     }
 }
 
@@ -100,27 +100,27 @@ TEST(SerialFileTest, RecordedFileReplaysThenReadsAsASilentLine) {
     std::fclose(file);
 
     HANDLE port = OpenPath(path);
-    ASSERT_NE(port, INVALID_HANDLE_VALUE) << "errno " << GetLastError();
+    ASSERT_NE(port, INVALID_HANDLE_VALUE) << "errno " << GetSerialError();
     // A file has no line: the line calls fail and the caller goes on.
     DCB dcb{};
-    EXPECT_FALSE(GetCommState(port, &dcb));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ENOTTY));
+    EXPECT_FALSE(GetSerialState(port, &dcb));
+    EXPECT_EQ(GetSerialError(), static_cast<DWORD>(ENOTTY));
     dcb.BaudRate = 57600;
     dcb.ByteSize = 8;
-    EXPECT_FALSE(SetCommState(port, &dcb));
-    EXPECT_FALSE(EscapeCommFunction(port, SETRTS));
+    EXPECT_FALSE(SetSerialState(port, &dcb));
+    EXPECT_FALSE(EscapeSerialFunction(port, SETRTS));
     COMMTIMEOUTS timeouts{kInterval, kMultiplier, kConstant, 0, 0};
-    ASSERT_TRUE(SetCommTimeouts(port, &timeouts));
+    ASSERT_TRUE(SetSerialTimeouts(port, &timeouts));
 
     TimedRead first = ReadTimed(port, kReceiverRequest);
     // A second replay of the same file at the same time reads it from its
     // own start.
     HANDLE second = OpenPath(path);
-    ASSERT_NE(second, INVALID_HANDLE_VALUE) << "errno " << GetLastError();
-    ASSERT_TRUE(SetCommTimeouts(second, &timeouts));
+    ASSERT_NE(second, INVALID_HANDLE_VALUE) << "errno " << GetSerialError();
+    ASSERT_TRUE(SetSerialTimeouts(second, &timeouts));
     EXPECT_EQ(ReadTimed(second, kReceiverRequest).bytes,
               Bytes(recorded.begin(), recorded.begin() + 16));
-    EXPECT_TRUE(CloseHandle(second));
+    EXPECT_TRUE(CloseSerialDevice(second));
     TimedRead middle = ReadTimed(port, kReceiverRequest);
     TimedRead last = ReadTimed(port, kReceiverRequest);
     EXPECT_EQ(first.bytes, Bytes(recorded.begin(), recorded.begin() + 16));
@@ -140,7 +140,7 @@ TEST(SerialFileTest, RecordedFileReplaysThenReadsAsASilentLine) {
         EXPECT_LT(atEnd.elapsedMs, kSlowMachineMs);
         EXPECT_LT(atEnd.cpuMs, 50);
     }
-    EXPECT_TRUE(CloseHandle(port));
+    EXPECT_TRUE(CloseSerialDevice(port));
 }
 
 TEST(SerialFileTest, FifoOpensAndDeliversWhatIsWritten) {
@@ -148,9 +148,9 @@ TEST(SerialFileTest, FifoOpensAndDeliversWhatIsWritten) {
     const std::string path = dir.File("fifo");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     HANDLE port = OpenPath(path);
-    ASSERT_NE(port, INVALID_HANDLE_VALUE) << "errno " << GetLastError();
+    ASSERT_NE(port, INVALID_HANDLE_VALUE) << "errno " << GetSerialError();
     COMMTIMEOUTS timeouts{kInterval, kMultiplier, kConstant, 0, 0};
-    ASSERT_TRUE(SetCommTimeouts(port, &timeouts));
+    ASSERT_TRUE(SetSerialTimeouts(port, &timeouts));
 
     int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
     ASSERT_GE(writer, 0);
@@ -164,7 +164,7 @@ TEST(SerialFileTest, FifoOpensAndDeliversWhatIsWritten) {
     EXPECT_TRUE(silent.bytes.empty());
     EXPECT_GE(silent.elapsedMs, kReceiverTotalMs - 1);
     EXPECT_LT(silent.cpuMs, 50);
-    EXPECT_TRUE(CloseHandle(port));
+    EXPECT_TRUE(CloseSerialDevice(port));
 }
 
 }  // namespace

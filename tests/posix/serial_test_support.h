@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "link/receiver_port.h"
-#include "serial_api.h"
+#include "link/serial_services.h"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -58,7 +58,7 @@ inline TimedRead ReadTimed(HANDLE port, DWORD bytesToRead) {
     DWORD count = 12345;
     const int64_t cpuStart = ThreadCpuMilliseconds();
     const Clock::time_point start = Clock::now();
-    read.result = ReadFile(port, buffer.data(), bytesToRead, &count, nullptr);
+    read.result = ReadSerialDevice(port, buffer.data(), bytesToRead, &count, nullptr);
     read.finishedAt = Clock::now();
     read.elapsedMs = MillisecondsBetween(start, read.finishedAt);
     read.cpuMs = ThreadCpuMilliseconds() - cpuStart;
@@ -99,8 +99,8 @@ private:
 
 
 inline HANDLE OpenPath(const std::string& path) {
-    return CreateFileA((kDevicePathPrefix + path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                       nullptr, OPEN_EXISTING, 0, nullptr);
+    return OpenSerialDevice((kDevicePathPrefix + path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
 // The descriptor this process holds open on `path` (found by the links in
