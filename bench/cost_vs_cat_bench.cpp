@@ -18,7 +18,7 @@
 #include "bench_traffic.h"
 #include "deadline.h"
 #include "irtick_run_bench.h"
-#include "pty_harness.h"
+#include "pty_session.h"
 
 namespace {
 

@@ -14,7 +14,8 @@
 #include "bench_samples.h"
 #include "bench_traffic.h"
 #include "deadline.h"
-#include "pty_harness.h"
+#include "proc_files.h"
+#include "pty_session.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ std::string StartRun(const std::vector<std::string>& options, BenchRun* run)
         return "no pseudo-terminal port";
     }
     IrtickLaunch launch;
+    launch.program = IRTICK_PATH;
     launch.arguments = options;
     launch.arguments.push_back("-p" + run->port.slavePath);
     if (StartIrtick(launch, &run->irtick) != 0) return "irtick cannot be started";
@@ -102,15 +104,6 @@ void MeasureQuitKeyReaction(benchmark::State& state)
     }
 }
 
-// The peak resident set of a process in kB (VmHWM), -1 if unknown.
-long PeakResidentKilobytes(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string name;
-    while (status >> name) {
-        long value = 0;
-        if (name == "VmHWM:" && status >> value) return value;
-    }
     return -1;
 }
 
@@ -130,9 +123,9 @@ void MeasureMemoryUnderTraffic(benchmark::State& state)
     for (auto _ : state) {
         BenchRun run;
         std::string failure = StartRun({"-n", "-s12"}, &run);
-        long atStart = -1;
-        long afterFirst = -1;
-        long afterLast = -1;
+        long long atStart = -1;
+        long long afterFirst = -1;
+        long long afterLast = -1;
         size_t sent = 0;
         if (failure.empty()) {
             atStart = PeakResidentKilobytes(run.irtick.pid);
@@ -172,7 +165,7 @@ void MeasureMemoryUnderTraffic(benchmark::State& state)
             break;
         }
         // In bytes, shown in binary units (2.9Mi).
-        const auto inBytes = [](long kilobytes) {
+        const auto inBytes = [](long long kilobytes) {
             return benchmark::Counter(static_cast<double>(kilobytes) * kBytesPerKilobyte,
                                       benchmark::Counter::kDefaults,
                                       benchmark::Counter::OneK::kIs1024);

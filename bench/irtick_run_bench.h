@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pty_harness.h"
+#include "pty_session.h"
 
 // A port, and irtick started on it with the given options; both are
 // stopped and closed by EndRun whatever happened in between.

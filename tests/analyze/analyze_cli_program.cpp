@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pty_harness.h"
+#include "files.h"
 
 ProgramResult RunAnalyze(const std::vector<std::string>& arguments, const std::string& input)
 {

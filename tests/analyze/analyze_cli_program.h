@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analyze_cli_json.h"
-#include "analyze_cli_process.h"
+#include "run_program.h"
 
 // Generous for a loaded two-core machine.
 constexpr int kProgramTimeoutMs = 30000;

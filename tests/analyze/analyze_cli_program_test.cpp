@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analyze_cli_program.h"
-#include "pty_harness.h"
+#include "files.h"
 
 namespace {
 

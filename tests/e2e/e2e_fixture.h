@@ -1,6 +1,8 @@
 // The fixture of the end-to-end tests: a raw pseudo-terminal as the port, a
-// scratch directory, and every irtick started through it stopped and reaped
-// at the end of the test, whatever failed.
+// scratch directory, and every program started through it stopped and
+// reaped at the end of the test, whatever failed.  The program is the one
+// E2E_PROGRAM_PATH names (irtick, or irtick-analyze for its live tests)
+// unless a launch names another.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +14,13 @@
 #include <deque>
 #include <string>
 
-#include "pty_harness.h"
+#include "child_process.h"
+#include "deadline.h"
+#include "files.h"
+#include "modem_log.h"
+#include "proc_files.h"
+#include "pty_session.h"
+#include "terminal_settings.h"
 
 // Generous bounds for a loaded two-core machine.
 constexpr int kStartTimeoutMs = 5000;     // until key mode or line settings
@@ -70,7 +78,7 @@ class IrtickE2eTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        scratchDirectory = MakeTemporaryDirectory();
+        scratchDirectory = MakeTemporaryDirectory("irtick-e2e");
         ASSERT_FALSE(scratchDirectory.empty());
         ASSERT_EQ(OpenPtyPair(&port), 0);
         ASSERT_EQ(MakeLineRaw(port.slave), 0);
@@ -89,8 +97,10 @@ protected:
     {
         runs.emplace_back();
         IrtickRun* run = &runs.back();
-        if (StartIrtick(launch, run) != 0) {
-            ADD_FAILURE() << "irtick could not be started";
+        IrtickLaunch named = launch;
+        if (named.program.empty()) named.program = E2E_PROGRAM_PATH;
+        if (StartIrtick(named, run) != 0) {
+            ADD_FAILURE() << named.program << " could not be started";
             return nullptr;
         }
         return run;
@@ -106,14 +116,7 @@ protected:
     // "exited with 0", "killed by signal 2", for messages and comparisons.
     static std::string DescribeEnd(const IrtickRun& run)
     {
-        if (!run.ended) return "still running";
-        if (WIFEXITED(run.waitStatus)) {
-            return "exited with " + std::to_string(WEXITSTATUS(run.waitStatus));
-        }
-        if (WIFSIGNALED(run.waitStatus)) {
-            return "killed by signal " + std::to_string(WTERMSIG(run.waitStatus));
-        }
-        return "wait status " + std::to_string(run.waitStatus);
+        return run.ended ? DescribeWaitStatus(run.waitStatus) : "still running";
     }
 
     static std::string ExitedWith(int status) { return "exited with " + std::to_string(status); }

@@ -2,48 +2,14 @@
 // its size limit, one recording replayed by two runs at once, and a large
 // recording at full speed into a file.
 
-#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 
 #include "e2e_fixture.h"
 
 namespace {
-
-// The value of a "Name:  value" line of a /proc file, -1 when it is not
-// there.
-long long ProcValue(const std::string& path, const std::string& name)
-{
-    std::ifstream file(path);
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.compare(0, name.size(), name) == 0) return std::stoll(line.substr(name.size()));
-    }
-    return -1;
-}
-
-// Where the process's descriptor of the file at `path` stands, -1 when it
-// has none.
-long long FilePosition(pid_t pid, const std::string& path)
-{
-    const std::string fdDirectory = "/proc/" + std::to_string(pid) + "/fd";
-    DIR* directory = opendir(fdDirectory.c_str());
-    if (directory == nullptr) return -1;
-    long long position = -1;
-    while (const dirent* entry = readdir(directory)) {
-        char target[4096];
-        const std::string link = fdDirectory + "/" + entry->d_name;
-        const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-        if (length <= 0 || std::string(target, length) != path) continue;
-        position = ProcValue("/proc/" + std::to_string(pid) + "/fdinfo/" + entry->d_name, "pos:");
-        break;
-    }
-    closedir(directory);
-    return position;
-}
 
 // Offset of the first byte where two texts differ, for messages.
 size_t FirstDifference(const std::string& expected, const std::string& actual)
@@ -125,8 +91,7 @@ TEST_F(IrtickE2eTest, TenMegabytesAtFullSpeedIntoAFileLoseNothingInLittleMemory)
         run, [&] { return FilePosition(run->pid, recordingPath) == kRecordingBytes; },
         kReplayTimeoutMs))
         << "recording read up to " << FilePosition(run->pid, recordingPath);
-    const long long peakKiB =
-        ProcValue("/proc/" + std::to_string(run->pid) + "/status", "VmHWM:");
+    const long long peakKiB = PeakResidentKilobytes(run->pid);
     ASSERT_TRUE(TypeKeys(run, "q"));
     ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs));
     EXPECT_EQ(DescribeEnd(*run), ExitedWith(0));

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "terminal_pty_pair.h"
+#include "child_process.h"
+#include "pty_pair.h"
+#include "terminal_settings.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ void ReportKeys(int report, size_t count)
 TEST(ConsoleKeyboardTest, KeysComeFromTheControllingTerminalNotStandardInput)
 {
     PtyPair pty;
-    ASSERT_TRUE(OpenPtyPair(&pty));
+    ASSERT_EQ(OpenPtyPair(&pty), 0);
     const termios found = TerminalSettings(pty.slave);
     int input[2], output[2], report[2];
     ASSERT_EQ(pipe(input), 0);

@@ -14,7 +14,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "terminal_pty_pair.h"
+#include "child_process.h"
+#include "pty_pair.h"
+#include "terminal_settings.h"
 
 namespace {
 
@@ -203,7 +205,7 @@ TEST(ConsoleOutputTest, ToATerminalEachPrintIsOutBeforeItReturns)
 {
     const std::string longText = LongText();
     PtyPair pty;
-    ASSERT_TRUE(OpenPtyPair(&pty));
+    ASSERT_EQ(OpenPtyPair(&pty), 0);
     int printed[2], proceed[2];
     ASSERT_EQ(pipe(printed), 0);
     ASSERT_EQ(pipe(proceed), 0);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "key_reader.h"
-#include "terminal_pty_pair.h"
+#include "child_process.h"
+#include "pty_pair.h"
+#include "terminal_settings.h"
 #include "terminal_state.h"
 
 namespace {
@@ -31,7 +33,7 @@ protected:
         // A reader that blocks where it must not ends the test process
         // instead of hanging the run.
         alarm(kHangGuardSeconds);
-        ASSERT_TRUE(OpenPtyPair(&pty));
+        ASSERT_EQ(OpenPtyPair(&pty), 0);
         // The slave is left blocking: the reader must not rely on
         // O_NONBLOCK to stay clear of waiting.
         const termios keys = MakeKeyModeSettings(TerminalSettings(pty.slave));

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "link/serial_services.h"
+#include "pty_pair.h"
 #include "serial_pty_pair.h"
 #include "serial_test_support.h"
 
@@ -166,13 +167,11 @@ TEST(SerialOpenTest, TheControllingTerminalIsRefusedWithEbusy) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         int failures = 0;
-        const int master = posix_openpt(O_RDWR | O_NOCTTY);
-        const bool ready = master >= 0 && setsid() >= 0 && grantpt(master) == 0 &&
-                           unlockpt(master) == 0 && ptsname(master) != nullptr;
-        if (!ready) {
+        PtyPair pty;
+        if (OpenPtyMaster(&pty) != 0 || setsid() < 0) {
             _exit(0x80);
         }
-        const std::string terminalPath = ptsname(master);
+        const std::string terminalPath = pty.slavePath;
         // A session leader without a controlling terminal gets the first
         // terminal it opens without O_NOCTTY.
         const int terminal = open(terminalPath.c_str(), O_RDWR);
@@ -189,11 +188,11 @@ TEST(SerialOpenTest, TheControllingTerminalIsRefusedWithEbusy) {
                 CloseSerialDevice(port);
             }
         }
-        const int otherMaster = posix_openpt(O_RDWR | O_NOCTTY);
-        if (otherMaster < 0 || grantpt(otherMaster) != 0 || unlockpt(otherMaster) != 0) {
+        PtyPair otherPty;
+        if (OpenPtyMaster(&otherPty) != 0) {
             _exit(0x20);
         }
-        HANDLE other = OpenPath(ptsname(otherMaster));
+        HANDLE other = OpenPath(otherPty.slavePath);
         if (other == INVALID_HANDLE_VALUE || !CloseSerialDevice(other)) {
             failures |= 4;
         }

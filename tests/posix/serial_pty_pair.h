@@ -13,17 +13,15 @@
 
 #include "link/receiver_port.h"
 #include "link/serial_services.h"
+#include "pty_pair.h"
 
 class PtyPairTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        const char* name = ptsname(master);
-        ASSERT_NE(name, nullptr);
-        slavePath = name;
+        PtyPair pty;
+        ASSERT_EQ(OpenPtyMaster(&pty), 0);
+        master = pty.master;
+        slavePath = pty.slavePath;
     }
 
     void TearDown() override {

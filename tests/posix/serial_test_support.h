@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "link/receiver_port.h"
+#include "files.h"
 #include "link/serial_services.h"
+#include "proc_files.h"  // DescriptorOpenOn
 
 using Bytes = std::vector<unsigned char>;
 
@@ -80,44 +82,17 @@ inline Bytes Sequence(int first, int count) {
 class TempDir {
 public:
     TempDir() {
-        char pattern[] = "/tmp/irtick_serial_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        path_ = made != nullptr ? made : "/tmp";
+        path_ = MakeTemporaryDirectory("irtick-serial");
+        EXPECT_FALSE(path_.empty());
     }
-    ~TempDir() {
-        std::string command = "rm -rf '" + path_ + "'";
-        if (std::system(command.c_str()) != 0) {
-            std::perror("rm");
-        }
-    }
+    ~TempDir() { RemoveTemporaryDirectory(path_); }
     std::string File(const char* name) const { return path_ + "/" + name; }
 
 private:
     std::string path_;
 };
 
-
 inline HANDLE OpenPath(const std::string& path) {
     return OpenSerialDevice((kDevicePathPrefix + path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                             nullptr, OPEN_EXISTING, 0, nullptr);
-}
-
-// The descriptor this process holds open on `path` (found by the links in
-// /proc/self/fd), or -1.  With several, the highest: the one opened last.
-inline int DescriptorOpenOn(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) == nullptr) {
-        return -1;
-    }
-    int found = -1;
-    for (int fd = 0; fd < 1024; ++fd) {
-        char link[PATH_MAX];
-        const std::string entry = "/proc/self/fd/" + std::to_string(fd);
-        const ssize_t length = readlink(entry.c_str(), link, sizeof link - 1);
-        if (length > 0 && std::string(link, static_cast<size_t>(length)) == resolved) {
-            found = fd;
-        }
-    }
-    return found;
 }

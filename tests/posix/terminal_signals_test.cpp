@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "ending_signals.h"
-#include "terminal_pty_pair.h"
+#include "child_process.h"
+#include "pty_pair.h"
+#include "terminal_settings.h"
 #include "terminal_state.h"
 
 namespace {
@@ -66,7 +68,7 @@ TEST(TerminalSignalsTest, EndingSignalPutsTheTerminalBackAndKeepsItsStatus)
     for (const EndingCase& ending : endings) {
         SCOPED_TRACE(ending.name);
         PtyPair pty;
-        ASSERT_TRUE(OpenPtyPair(&pty));
+        ASSERT_EQ(OpenPtyPair(&pty), 0);
         const termios found = TerminalSettings(pty.slave);
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
@@ -108,7 +110,7 @@ TEST(TerminalSignalsTest, EndingSignalPutsTheTerminalBackAndKeepsItsStatus)
 TEST(TerminalSignalsTest, CtrlBackslashIsAKeyNotAQuitSignal)
 {
     PtyPair pty;
-    ASSERT_TRUE(OpenPtyPair(&pty));
+    ASSERT_EQ(OpenPtyPair(&pty), 0);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();

@@ -7,7 +7,9 @@
 
 #include <string>
 
-#include "terminal_pty_pair.h"
+#include "child_process.h"
+#include "pty_pair.h"
+#include "terminal_settings.h"
 #include "ending_signals.h"
 #include "terminal_state.h"
 
@@ -19,7 +21,7 @@ constexpr int kQuietMilliseconds = 200;
 
 class TerminalStateTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(OpenPtyPair(&pty)); }
+    void SetUp() override { ASSERT_EQ(OpenPtyPair(&pty), 0); }
     void TearDown() override
     {
         LeaveKeyMode();
@@ -155,7 +157,7 @@ TEST_F(TerminalStateTest, HandlersOnlyDuringKeyModeAndIgnoredSignalsStayIgnored)
 
     // A second terminal cannot take key mode while one has it.
     PtyPair other;
-    ASSERT_TRUE(OpenPtyPair(&other));
+    ASSERT_EQ(OpenPtyPair(&other), 0);
     const termios otherFound = TerminalSettings(other.slave);
     EXPECT_EQ(EnterKeyMode(other.slave), -1);
     EXPECT_TRUE(SameSettings(TerminalSettings(other.slave), otherFound));

@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "ending_signals.h"
-#include "terminal_pty_pair.h"
+#include "child_process.h"
+#include "pty_pair.h"
+#include "terminal_settings.h"
 #include "terminal_state.h"
 
 namespace {
@@ -166,7 +168,7 @@ int RunShellScript(int terminal, int keyboard)
 TEST(TerminalSignalsTest, SuspendedWithTheTerminalAsFoundAndSwitchedAgainInTheForeground)
 {
     PtyPair pty;
-    ASSERT_TRUE(OpenPtyPair(&pty));
+    ASSERT_EQ(OpenPtyPair(&pty), 0);
     const termios found = TerminalSettings(pty.slave);
     const pid_t shell = fork();
     ASSERT_GE(shell, 0);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim_expected.h"
+#include "pty_pair.h"
 #include "sim_process.h"
 
 namespace {
@@ -187,14 +188,12 @@ TEST_F(SimBinaryTest, RealTimeSendsEachByteWhenItsIntervalEnds)
 
 TEST_F(SimBinaryTest, PortOptionWritesIntoTheNamedDeviceAndPrintsNothing)
 {
-    const int master = Keep(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string slavePath = ptsname(master);
-    // Held open so that the device outlives the simulator's close.
-    const int slave = Keep(open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-    ASSERT_GE(slave, 0);
+    // The slave held open so that the device outlives the simulator's close.
+    PtyPair pty;
+    ASSERT_EQ(OpenPtyPair(&pty), 0);
+    const int master = Keep(pty.master);
+    const int slave = Keep(pty.slave);
+    const std::string slavePath = pty.slavePath;
 
     const std::vector<std::string> arguments = {"--fast", "--port", slavePath, "us:832,1088,1216",
                                                 "nec:0:0x45"};

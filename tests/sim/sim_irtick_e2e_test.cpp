@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "pty_harness.h"
+#include "files.h"
+#include "pty_session.h"
 #include "sim_expected.h"
 #include "sim_process.h"
 
@@ -153,6 +154,7 @@ TEST_P(SimIrtickE2eTest, IrtickDecodesWhatTheSimulatorSends)
     ASSERT_TRUE(ReadSimFirstLine(&sim, &portPath, kStartTimeoutMs)) << sim.errors;
 
     IrtickLaunch launch;
+    launch.program = IRTICK_PATH;
     launch.arguments = testCase.irtickOptions;
     launch.arguments.push_back("-p" + portPath);
     launch.standardOutputFile = scratchDirectory + "/output.txt";

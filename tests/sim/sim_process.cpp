@@ -8,28 +8,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "child_process.h"
+
 namespace {
 
 constexpr int kPollStepMs = 5;
 constexpr int kReapTimeoutMs = 5000;
-
-// Moves whatever the pipe holds into *text; never waits.  Closes the pipe
-// at its end.
-void DrainPipe(int* fd, std::string* text)
-{
-    while (*fd >= 0) {
-        char buffer[4096];
-        const ssize_t count = read(*fd, buffer, sizeof buffer);
-        if (count > 0) {
-            text->append(buffer, static_cast<size_t>(count));
-            continue;
-        }
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0 && errno == EAGAIN) return;
-        close(*fd);
-        *fd = -1;
-    }
-}
 
 bool CollectSimStatus(SimRun* run)
 {
@@ -77,12 +61,7 @@ int StartSim(const std::vector<std::string>& arguments, SimRun* run)
             _exit(126);
         }
         // A clean signal state whatever the test process had.
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGPIPE, SIG_DFL);
+        DefaultSignalActions();
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -146,12 +125,7 @@ void StopSim(SimRun* run)
 
 std::string DescribeSimEnd(const SimRun& run)
 {
-    if (!run.ended) return "still running";
-    if (WIFEXITED(run.waitStatus)) return "exited with " + std::to_string(WEXITSTATUS(run.waitStatus));
-    if (WIFSIGNALED(run.waitStatus)) {
-        return "killed by signal " + std::to_string(WTERMSIG(run.waitStatus));
-    }
-    return "wait status " + std::to_string(run.waitStatus);
+    return run.ended ? DescribeWaitStatus(run.waitStatus) : "still running";
 }
 
 int OpenPortForReading(const std::string& path)

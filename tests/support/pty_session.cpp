@@ -1,8 +1,6 @@
-// Starting irtick on pseudo-terminals and watching it from outside.
+// Starting a program on pseudo-terminals and watching it from outside.
 
-#include "pty_harness.h"
-
-#include "raw_line.h"
+#include "pty_session.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -18,10 +16,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include "child_process.h"
+#include "deadline.h"
+#include "modem_log.h"
 
 extern char** environ;
 
@@ -30,7 +27,6 @@ namespace {
 constexpr int kPollStepMs = 5;
 constexpr int kStatusReportTimeoutMs = 5000;
 constexpr int kReapTimeoutMs = 3000;
-constexpr speed_t kHarnessLineSpeed = B9600;
 constexpr speed_t kIrtickLineSpeed = B57600;
 constexpr unsigned short kTerminalRows = 24;
 constexpr unsigned short kTerminalColumns = 80;
@@ -39,14 +35,6 @@ constexpr unsigned short kTerminalColumns = 80;
 constexpr cc_t kTestEraseCharacter = 0x08;
 
 const char* const kPreloadVariable = "LD_PRELOAD";
-const char* const kModemLogVariable = "IRTICK_MODEM_LOG";
-
-int SetNonBlocking(int fd)
-{
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0) return -1;
-    return fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
 
 // Reads exactly size bytes from a pipe within the time-out.
 bool ReadPipeExactly(int fd, void* buffer, size_t size, int timeoutMs)
@@ -67,19 +55,6 @@ bool ReadPipeExactly(int fd, void* buffer, size_t size, int timeoutMs)
         got += static_cast<size_t>(count);
     }
     return true;
-}
-
-std::string FindInPath(const std::string& program)
-{
-    if (program.find('/') != std::string::npos) return program;
-    const char* path = getenv("PATH");
-    std::stringstream directories(path != nullptr ? path : "/usr/bin:/bin");
-    std::string directory;
-    while (std::getline(directories, directory, ':')) {
-        const std::string candidate = (directory.empty() ? "." : directory) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return program;
 }
 
 // The starting state of the test terminal: the pseudo-terminal's defaults
@@ -111,12 +86,12 @@ struct ChildPlan {
 void BuildChildPlan(const IrtickLaunch& launch, ChildPlan* plan)
 {
     for (const std::string& word : launch.commandPrefix) plan->argumentStore.push_back(word);
-    plan->argumentStore.push_back(IRTICK_PATH);
+    plan->argumentStore.push_back(launch.program);
     for (const std::string& word : launch.arguments) plan->argumentStore.push_back(word);
     for (std::string& word : plan->argumentStore) plan->argumentVector.push_back(&word[0]);
     plan->argumentVector.push_back(nullptr);
-    plan->programPath = launch.commandPrefix.empty() ? std::string(IRTICK_PATH)
-                                                     : FindInPath(launch.commandPrefix[0]);
+    plan->programPath =
+        launch.commandPrefix.empty() ? launch.program : FindInPath(launch.commandPrefix[0]);
 
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable(*entry);
@@ -169,13 +144,9 @@ void CloseOtherDescriptors(int keep, int alsoKeep)
     signal(SIGTTOU, SIG_IGN);
     tcsetpgrp(terminalFd, getpid());
 
-    // Whatever the test process set up, irtick starts as from a shell.
-    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-        signal(signalNumber, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Whatever the test process set up, the program starts as from a
+    // shell.
+    DefaultSignalActions();
 
     int inputFd = terminalFd;
     if (!launch.standardInputFile.empty()) {
@@ -282,38 +253,6 @@ bool CollectStatus(IrtickRun* run, int timeoutMs)
 
 }  // namespace
 
-int OpenPtyPair(PtyPair* pair)
-{
-    pair->master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (pair->master < 0) return -1;
-    char name[128];
-    if (grantpt(pair->master) != 0 || unlockpt(pair->master) != 0 ||
-        ptsname_r(pair->master, name, sizeof name) != 0 || SetNonBlocking(pair->master) != 0) {
-        ClosePtyPair(pair);
-        return -1;
-    }
-    pair->slavePath = name;
-    pair->slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (pair->slave < 0) {
-        ClosePtyPair(pair);
-        return -1;
-    }
-    return 0;
-}
-
-void ClosePtyPair(PtyPair* pair)
-{
-    if (pair->slave >= 0) close(pair->slave);
-    if (pair->master >= 0) close(pair->master);
-    pair->slave = -1;
-    pair->master = -1;
-}
-
-int MakeLineRaw(int fd)
-{
-    return ApplyRawLine(fd, kHarnessLineSpeed) == 0 ? 0 : -1;
-}
-
 int StartIrtick(const IrtickLaunch& launch, IrtickRun* run)
 {
     if (OpenPtyPair(&run->terminal) != 0) return -1;
@@ -386,23 +325,6 @@ void ReadTerminalFor(IrtickRun* run, int milliseconds)
     WaitFor(run, [] { return false; }, milliseconds);
 }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    const long long deadline = MonotonicMilliseconds() + kStatusReportTimeoutMs;
-    while (done < bytes.size()) {
-        const ssize_t count = write(fd, bytes.data() + done, bytes.size() - done);
-        if (count > 0) {
-            done += static_cast<size_t>(count);
-            continue;
-        }
-        if (count < 0 && errno != EINTR && errno != EAGAIN) return false;
-        if (MonotonicMilliseconds() > deadline) return false;
-        SleepMilliseconds(kPollStepMs);
-    }
-    return true;
-}
-
 bool TypeKeys(IrtickRun* run, const std::string& keys)
 {
     return WriteAll(run->terminal.master, keys);
@@ -467,203 +389,9 @@ bool WaitForLineConfigured(IrtickRun* run, int portFd, int timeoutMs)
         timeoutMs);
 }
 
-int BytesWaiting(int fd)
-{
-    int count = 0;
-    if (ioctl(fd, FIONREAD, &count) != 0) return -1;
-    return count;
-}
-
-namespace {
-
-// The fields of /proc/<pid>/stat after the command name, which is in
-// parentheses and may hold blanks.
-std::vector<std::string> StatFields(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    std::vector<std::string> fields;
-    if (close == std::string::npos) return fields;
-    std::stringstream rest(text.substr(close + 1));
-    std::string field;
-    while (rest >> field) fields.push_back(field);
-    return fields;
-}
-
-// Positions in StatFields, counted from the state (field 3 of the file).
-constexpr size_t kStateField = 0;
-constexpr size_t kUserTimeField = 11;
-constexpr size_t kSystemTimeField = 12;
-
-}  // namespace
-
-long long BytesReadByProcess(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/io");
-    std::string name;
-    long long value = 0;
-    while (file >> name >> value) {
-        if (name == "rchar:") return value;
-    }
-    return -1;
-}
-
-long CpuTicks(pid_t pid)
-{
-    const std::vector<std::string> fields = StatFields(pid);
-    if (fields.size() <= kSystemTimeField) return -1;
-    return std::stol(fields[kUserTimeField]) + std::stol(fields[kSystemTimeField]);
-}
-
-char ProcessState(pid_t pid)
-{
-    const std::vector<std::string> fields = StatFields(pid);
-    if (fields.size() <= kStateField || fields[kStateField].empty()) return 0;
-    return fields[kStateField][0];
-}
-
-std::string DescribeTermiosDifferences(const termios& expected, const termios& actual)
-{
-    std::ostringstream differences;
-    auto compare = [&](const char* name, unsigned long want, unsigned long got) {
-        if (want != got) {
-            differences << name << ": expected 0x" << std::hex << want << ", got 0x" << got
-                        << std::dec << "\n";
-        }
-    };
-    compare("c_iflag", expected.c_iflag, actual.c_iflag);
-    compare("c_oflag", expected.c_oflag, actual.c_oflag);
-    compare("c_cflag", expected.c_cflag, actual.c_cflag);
-    compare("c_lflag", expected.c_lflag, actual.c_lflag);
-    compare("c_line", expected.c_line, actual.c_line);
-    for (size_t index = 0; index < NCCS; ++index) {
-        const std::string name = "c_cc[" + std::to_string(index) + "]";
-        compare(name.c_str(), expected.c_cc[index], actual.c_cc[index]);
-    }
-    compare("input speed", cfgetispeed(&expected), cfgetispeed(&actual));
-    compare("output speed", cfgetospeed(&expected), cfgetospeed(&actual));
-    return differences.str();
-}
-
-std::vector<ModemLogEntry> ReadModemLog(const std::string& logPath)
-{
-    std::vector<ModemLogEntry> entries;
-    std::ifstream file(logPath);
-    std::string line;
-    while (std::getline(file, line)) {
-        std::istringstream fields(line);
-        ModemLogEntry entry;
-        if (fields >> entry.milliseconds >> entry.request >> entry.path >> entry.value) {
-            entries.push_back(entry);
-        }
-    }
-    return entries;
-}
-
-std::vector<LineState> LineStateChanges(const std::vector<ModemLogEntry>& log,
-                                        const std::string& path)
-{
-    std::vector<LineState> changes;
-    LineState state;
-    for (const ModemLogEntry& entry : log) {
-        if (entry.path != path || entry.request == "TERMIOS") continue;
-        LineState next = state;
-        next.milliseconds = entry.milliseconds;
-        const bool rtsNamed = (entry.value & TIOCM_RTS) != 0;
-        const bool dtrNamed = (entry.value & TIOCM_DTR) != 0;
-        if (entry.request == "MBIS") {
-            next.rts = state.rts || rtsNamed;
-            next.dtr = state.dtr || dtrNamed;
-        } else if (entry.request == "MBIC") {
-            next.rts = state.rts && !rtsNamed;
-            next.dtr = state.dtr && !dtrNamed;
-        } else if (entry.request == "MSET") {
-            next.rts = rtsNamed;
-            next.dtr = dtrNamed;
-        }
-        if (next.rts != state.rts || next.dtr != state.dtr) changes.push_back(next);
-        state = next;
-    }
-    return changes;
-}
-
-std::string DescribeLineState(const LineState& state)
-{
-    return std::string("RTS ") + (state.rts ? "high" : "low") + ", DTR " +
-           (state.dtr ? "high" : "low");
-}
-
 bool WaitForPowerUp(IrtickRun* run, const std::string& logPath, const std::string& portPath,
                     int timeoutMs)
 {
     return WaitFor(
-        run,
-        [&] {
-            bool lowered = false;
-            for (const LineState& state : LineStateChanges(ReadModemLog(logPath), portPath)) {
-                if (!state.rts && !state.dtr) lowered = true;
-                if (lowered && state.rts && state.dtr) return true;
-            }
-            return false;
-        },
-        timeoutMs);
-}
-
-std::string MakeTemporaryDirectory()
-{
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/irtick-e2e-XXXXXX";
-    if (mkdtemp(&pattern[0]) == nullptr) return std::string();
-    return pattern;
-}
-
-void RemoveTemporaryDirectory(const std::string& path)
-{
-    if (path.empty()) return;
-    DIR* directory = opendir(path.c_str());
-    if (directory != nullptr) {
-        while (dirent* entry = readdir(directory)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            unlink((path + "/" + name).c_str());
-        }
-        closedir(directory);
-    }
-    rmdir(path.c_str());
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
-}
-
-std::string ReadFileBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-std::string Printable(const std::string& bytes)
-{
-    std::string text;
-    for (unsigned char byte : bytes) {
-        if (byte == '\r') {
-            text += "\\r";
-        } else if (byte == '\n') {
-            text += "\\n";
-        } else if (byte == '\\') {
-            text += "\\\\";
-        } else if (byte < 0x20 || byte >= 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            text += escaped;
-        } else {
-            text += static_cast<char>(byte);
-        }
-    }
-    return text;
+        run, [&] { return ShowsPowerUp(ReadModemLog(logPath), portPath); }, timeoutMs);
 }

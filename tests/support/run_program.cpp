@@ -1,4 +1,4 @@
-#include "analyze_cli_process.h"
+#include "run_program.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "child_process.h"
 #include "deadline.h"
 
 namespace {
@@ -16,23 +17,6 @@ void CloseFd(int* fd)
 {
     if (*fd >= 0) close(*fd);
     *fd = -1;
-}
-
-// Moves what is waiting on fd into *text; closes fd at its end.
-void Drain(int* fd, std::string* text)
-{
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = read(*fd, buffer, sizeof buffer);
-        if (count > 0) {
-            text->append(buffer, static_cast<size_t>(count));
-            continue;
-        }
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        CloseFd(fd);
-        return;
-    }
 }
 
 }  // namespace
@@ -87,8 +71,8 @@ ProgramResult RunProgram(const std::string& path, const std::vector<std::string>
         }
         pollfd fds[3] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}, {inFd, POLLOUT, 0}};
         poll(fds, 3, static_cast<int>(left));
-        if (outFd >= 0) Drain(&outFd, &result.output);
-        if (errFd >= 0) Drain(&errFd, &result.errors);
+        if (outFd >= 0) DrainPipe(&outFd, &result.output);
+        if (errFd >= 0) DrainPipe(&errFd, &result.errors);
         if (inFd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t count = write(inFd, input.data() + written, input.size() - written);
             if (count > 0) written += static_cast<size_t>(count);

@@ -1,0 +1,90 @@
+#include "child_process.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "deadline.h"
+
+namespace {
+constexpr int kPollStepMs = 5;
+}  // namespace
+
+bool BecomeSessionOn(int terminal)
+{
+    return setsid() >= 0 && ioctl(terminal, TIOCSCTTY, 0) == 0;
+}
+
+void DefaultSignalActions()
+{
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) signal(signalNumber, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void NoCoreDumps()
+{
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+bool WaitForChild(pid_t child, int milliseconds, int* status)
+{
+    const long long deadline = MonotonicMilliseconds() + milliseconds;
+    for (;;) {
+        const pid_t done = waitpid(child, status, WNOHANG);
+        if (done == child) return true;
+        if (done < 0 && errno != EINTR) return false;
+        if (MonotonicMilliseconds() >= deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, status, 0);
+            return false;
+        }
+        SleepMilliseconds(kPollStepMs);
+    }
+}
+
+void DrainPipe(int* fd, std::string* text)
+{
+    while (*fd >= 0) {
+        char buffer[4096];
+        const ssize_t count = read(*fd, buffer, sizeof buffer);
+        if (count > 0) {
+            text->append(buffer, static_cast<size_t>(count));
+            continue;
+        }
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        close(*fd);
+        *fd = -1;
+    }
+}
+
+std::string DescribeWaitStatus(int waitStatus)
+{
+    if (WIFEXITED(waitStatus)) return "exited with " + std::to_string(WEXITSTATUS(waitStatus));
+    if (WIFSIGNALED(waitStatus)) return "killed by signal " + std::to_string(WTERMSIG(waitStatus));
+    return "wait status " + std::to_string(waitStatus);
+}
+
+std::string FindInPath(const std::string& program)
+{
+    if (program.find('/') != std::string::npos) return program;
+    const char* path = getenv("PATH");
+    std::stringstream directories(path != nullptr ? path : "/usr/bin:/bin");
+    std::string directory;
+    while (std::getline(directories, directory, ':')) {
+        const std::string candidate = (directory.empty() ? "." : directory) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return program;
+}
