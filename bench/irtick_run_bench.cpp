@@ -104,9 +104,6 @@ void MeasureQuitKeyReaction(benchmark::State& state)
     }
 }
 
-    return -1;
-}
-
 // irtick -n -s12 fed receiver traffic at the most the line carries, one
 // byte every 1/5760 s: every read then fills its 16 bytes and both
 // decoders see frames all the time.  The peak resident set is taken once

@@ -24,7 +24,7 @@
 #include "bench_port.h"
 #include "bench_traffic.h"
 #include "deadline.h"
-#include "pty_pair.h"
+#include "files.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "bench_port.h"
 #include "bench_samples.h"
 #include "deadline.h"
-#include "pty_pair.h"
+#include "pty_session.h"  // WaitFor
 
 namespace {
 
