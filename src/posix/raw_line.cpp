@@ -25,8 +25,8 @@ void MakeRawLine(termios* line, speed_t speed)
 int ApplyRawLine(int fd, speed_t speed)
 {
     termios line{};
-    if (tcgetattr(fd, &line) != 0) return errno;
+    if (tcgetattr(fd, &line) != 0) return -errno;
     MakeRawLine(&line, speed);
-    if (tcsetattr(fd, TCSANOW, &line) != 0) return errno;
+    if (tcsetattr(fd, TCSANOW, &line) != 0) return -errno;
     return 0;
 }

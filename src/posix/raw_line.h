@@ -16,5 +16,5 @@
 void MakeRawLine(termios* line, speed_t speed);
 
 // Applies MakeRawLine's settings to the terminal `fd`.  Gives 0, or the
-// errno of the call that failed.
+// negative errno of the call that failed.
 int ApplyRawLine(int fd, speed_t speed);

@@ -42,32 +42,33 @@ bool IsControllingTerminal(int fd) {
 
 // Makes the freshly opened `fd` the port's: checks that it is still the
 // kind of file the open mode was chosen for, refuses the controlling
-// terminal, and takes a device for this process alone.  0 or the errno.
+// terminal, and takes a device for this process alone.  0, or the negative
+// errno.
 int ClaimDescriptor(int fd, bool recording, bool* heldExclusive) {
     struct stat opened {};
     if (fstat(fd, &opened) != 0) {
-        return errno;
+        return -errno;
     }
     // The path was replaced between stat() and open().
     if (IsRecording(opened.st_mode) != recording) {
-        return EAGAIN;
+        return -EAGAIN;
     }
     if (recording) {
         return 0;
     }
     const bool isTerminal = isatty(fd) == 1;
     if (isTerminal && IsControllingTerminal(fd)) {
-        return EBUSY;
+        return -EBUSY;
     }
     // flock binds every other program that takes the lock, another irtick
     // among them (EWOULDBLOCK, 11); TIOCEXCL makes the kernel refuse every
     // further open of the terminal (EBUSY, 16), except by root.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        return errno;
+        return -errno;
     }
     if (isTerminal) {
         if (ioctl(fd, TIOCEXCL) != 0) {
-            return errno;
+            return -errno;
         }
         *heldExclusive = true;
     }
@@ -75,7 +76,7 @@ int ClaimDescriptor(int fd, bool recording, bool* heldExclusive) {
 }
 
 // Clears what ClaimDescriptor set on the terminal and closes `fd`; 0 or
-// the errno of close().
+// the negative errno of close().
 int ReleaseDescriptor(int fd, bool heldExclusive) {
     // The exclusive mark belongs to the terminal, not to this descriptor:
     // it would outlive the close wherever the terminal stays open elsewhere
@@ -86,7 +87,7 @@ int ReleaseDescriptor(int fd, bool heldExclusive) {
     }
     // Closing the last descriptor of the open file also drops the flock.
     // Linux frees the descriptor even when close() reports an error.
-    return close(fd) == 0 ? 0 : errno;
+    return close(fd) == 0 ? 0 : -errno;
 }
 
 }  // namespace
@@ -126,12 +127,12 @@ HANDLE OpenSerialDevice(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     if (error == 0) {
         port = new (std::nothrow) SerialHandle{fd, isatty(fd) == 1, heldExclusive, {}};
         if (port == nullptr) {
-            error = ENOMEM;
+            error = -ENOMEM;
         }
     }
     if (error != 0) {
         ReleaseDescriptor(fd, heldExclusive);
-        FailWith(error);
+        FailWith(-error);
         return INVALID_HANDLE_VALUE;
     }
     return port;
@@ -144,5 +145,5 @@ BOOL CloseSerialDevice(HANDLE object) {
     }
     const int error = ReleaseDescriptor(port->fd, port->heldExclusive);
     delete port;
-    return error == 0 ? 1 : FailWith(error);
+    return error == 0 ? 1 : FailWith(-error);
 }

@@ -25,7 +25,7 @@ enum AnalyzeParseResult : int32_t {
     AnalyzeParseRun = 0,
     AnalyzeParseHelp = 1,     // --help: print kAnalyzeUsage
     AnalyzeParseVersion = 2,  // --version
-    AnalyzeParseBad = 3,      // *message says what is wrong
+    AnalyzeParseBad = -1,     // *message says what is wrong
 };
 
 extern const char kAnalyzeUsage[];

@@ -12,7 +12,7 @@
 enum SimPlayResult : int32_t {
     SimPlayDone = 0,     // everything sent (or the deadline reached)
     SimPlayStopped = 1,  // SIGINT or SIGTERM arrived
-    SimPlayFailed = 2,   // the port could not be written; *message says why
+    SimPlayFailed = -1,  // the port could not be written; *message says why
 };
 
 // Makes SIGINT and SIGTERM requests to stop: from here on they are blocked

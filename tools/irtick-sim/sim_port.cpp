@@ -20,14 +20,15 @@ namespace {
 // 0 to 255 must go through as it is, so the line is raw.
 constexpr speed_t kReceiverSpeed = B57600;
 
-std::string ErrorText(const std::string& what, int error) {
-    return what + ": " + std::strerror(error);
+// `what` and the system's words for a negative errno.
+std::string ErrorText(const std::string& what, int negativeErrno) {
+    return what + ": " + std::strerror(-negativeErrno);
 }
 
 int SetNonBlocking(int fd) {
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
-        return errno;
+        return -errno;
     }
     return 0;
 }
@@ -37,15 +38,15 @@ int32_t OpenNamedPort(const std::string& path, SimPort* port, std::string* messa
     // until carrier appears; the writes wait in poll() anyway.
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *message = ErrorText("cannot open " + path, errno);
-        return 1;
+        *message = ErrorText("cannot open " + path, -errno);
+        return -1;
     }
     if (isatty(fd) == 1) {
         int error = ApplyRawLine(fd, kReceiverSpeed);
         if (error != 0) {
             close(fd);
             *message = ErrorText("cannot set up " + path, error);
-            return 1;
+            return -1;
         }
     }
     port->writeFd = fd;
@@ -57,16 +58,16 @@ int32_t OpenNamedPort(const std::string& path, SimPort* port, std::string* messa
 int32_t MakePseudoTerminal(SimPort* port, std::string* message) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0) {
-        *message = ErrorText("cannot make a pseudo-terminal", errno);
-        return 1;
+        *message = ErrorText("cannot make a pseudo-terminal", -errno);
+        return -1;
     }
     fcntl(master, F_SETFD, FD_CLOEXEC);
     const char* name = nullptr;
     if (grantpt(master) != 0 || unlockpt(master) != 0 || (name = ptsname(master)) == nullptr) {
-        int error = errno;
+        int error = -errno;
         close(master);
         *message = ErrorText("cannot set up a pseudo-terminal", error);
-        return 1;
+        return -1;
     }
     std::string path = name;
     // Holding the port side open keeps the pseudo-terminal alive (and its
@@ -74,7 +75,7 @@ int32_t MakePseudoTerminal(SimPort* port, std::string* message) {
     // before the first byte arrives: the line discipline processes bytes
     // as they come in, not as they are read.
     int held = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    int error = held < 0 ? errno : ApplyRawLine(held, kReceiverSpeed);
+    int error = held < 0 ? -errno : ApplyRawLine(held, kReceiverSpeed);
     if (error == 0) {
         error = SetNonBlocking(master);
     }
@@ -84,7 +85,7 @@ int32_t MakePseudoTerminal(SimPort* port, std::string* message) {
         }
         close(master);
         *message = ErrorText("cannot set up " + path, error);
-        return 1;
+        return -1;
     }
     port->writeFd = master;
     port->heldFd = held;

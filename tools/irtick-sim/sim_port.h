@@ -17,7 +17,7 @@ struct SimPort {
 // holds it open, raw, so that bytes sent before the reader opens the port
 // wait there untranslated.  With --port: opens that path for writing and
 // makes it raw at 57600 baud if it is a terminal.  The descriptor written
-// to is non-blocking.  0 on success; otherwise nonzero with *message set.
+// to is non-blocking.  0 on success; -1 with *message set.
 int32_t OpenSimPort(const SimOptions& options, SimPort* port, std::string* message);
 
 // Closes what OpenSimPort opened.  Closing a pseudo-terminal's master hangs

@@ -81,7 +81,7 @@ struct SimCommand {
 enum SimParseResult : int32_t {
     SimParseRun = 0,   // options and at least one item
     SimParseHelp = 1,  // --help: print kSimUsage, nothing else
-    SimParseBad = 2,   // *message names the bad argument
+    SimParseBad = -1,  // *message names the bad argument
 };
 
 // The text that --help prints.
