@@ -6,17 +6,6 @@ HANDLE OpenBenchPort(const std::string& path)
 {
     HANDLE port = OpenSerialDevice(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
-    if (port == INVALID_HANDLE_VALUE) return port;
-
-    DCB dcb = {};
-    dcb.DCBlength = sizeof(dcb);
-    GetSerialState(port, &dcb);
-    SetReceiverLine(dcb);
-    SetSerialState(port, &dcb);
-
-    COMMTIMEOUTS timeouts = {};
-    GetSerialTimeouts(port, &timeouts);
-    SetReceiverReadTimeouts(timeouts);
-    SetSerialTimeouts(port, &timeouts);
+    if (port != INVALID_HANDLE_VALUE) ApplyReceiverSettings(port);
     return port;
 }

@@ -7,9 +7,8 @@
 
 #include "link/receiver_port.h"
 
-// Opens a pseudo-terminal or a file exclusively with OpenSerialDevice, gives it
-// the receiver's line (SetReceiverLine) and read time-outs
-// (SetReceiverReadTimeouts).  The handle, or
-// INVALID_HANDLE_VALUE.  On a file the line settings fail, which the port
-// ignores as irtick does.
+// Opens a pseudo-terminal or a file exclusively with OpenSerialDevice and
+// gives it the receiver's line and read time-outs (ApplyReceiverSettings).
+// The handle, or INVALID_HANDLE_VALUE.  On a file the line settings fail,
+// which the port ignores as irtick does.
 HANDLE OpenBenchPort(const std::string& path);

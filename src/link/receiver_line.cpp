@@ -1,5 +1,6 @@
 // The receiver's line (raw 57600 8N1 without handshake) and the read
-// time-outs that shape every read of the monitor loop.
+// time-outs that shape every read of the monitor loop, and applying them
+// to an open device.
 
 #include "link/receiver_port.h"
 
@@ -12,6 +13,8 @@ constexpr BYTE kDataBits = 8;
 constexpr DWORD kReadIntervalTimeout = 20;
 constexpr DWORD kReadTotalTimeoutMultiplier = 2;
 constexpr DWORD kReadTotalTimeoutConstant = 100;
+
+constexpr DWORD kNoLineEvents = 0;
 }  // namespace
 
 void SetReceiverLine(DCB& dcb)
@@ -41,4 +44,22 @@ void SetReceiverReadTimeouts(COMMTIMEOUTS& timeouts)
     timeouts.ReadIntervalTimeout = kReadIntervalTimeout;
     timeouts.ReadTotalTimeoutMultiplier = kReadTotalTimeoutMultiplier;
     timeouts.ReadTotalTimeoutConstant = kReadTotalTimeoutConstant;
+}
+
+void ApplyReceiverSettings(HANDLE port)
+{
+    // The outcome of the set-up calls is not examined: a device that takes
+    // the open but rejects a setting still runs with what it has.
+    DCB dcb = {};
+    dcb.DCBlength = sizeof(dcb);
+    GetSerialState(port, &dcb);
+    SetReceiverLine(dcb);
+    SetSerialState(port, &dcb);
+
+    COMMTIMEOUTS timeouts = {};
+    GetSerialTimeouts(port, &timeouts);
+    SetReceiverReadTimeouts(timeouts);
+    SetSerialTimeouts(port, &timeouts);
+
+    SetSerialEventMask(port, kNoLineEvents);
 }

@@ -16,8 +16,6 @@ namespace {
 // so that every run starts it from a clean reset.
 constexpr DWORD kPowerOffPause = 500;
 
-constexpr DWORD kNoLineEvents = 0;
-
 }  // namespace
 
 int OpenReceiverPort(const char* portName)
@@ -33,20 +31,7 @@ int OpenReceiverPort(const char* portName)
         return 1;
     }
 
-    // The outcome of the set-up calls is not examined: a device that takes
-    // the open but rejects a setting still runs with what it has.
-    DCB dcb = {};
-    dcb.DCBlength = sizeof(dcb);
-    GetSerialState(receiverPort, &dcb);
-    SetReceiverLine(dcb);
-    SetSerialState(receiverPort, &dcb);
-
-    COMMTIMEOUTS timeouts = {};
-    GetSerialTimeouts(receiverPort, &timeouts);
-    SetReceiverReadTimeouts(timeouts);
-    SetSerialTimeouts(receiverPort, &timeouts);
-
-    SetSerialEventMask(receiverPort, kNoLineEvents);
+    ApplyReceiverSettings(receiverPort);
 
     // RTS and DTR are low from SetSerialState on; the receiver gets its
     // supply back only after the pause, RTS first.

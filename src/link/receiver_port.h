@@ -17,6 +17,11 @@ void SetReceiverLine(DCB& dcb);
 // 2 x N + 100 ms after it began.  The write time-outs stay as read.
 void SetReceiverReadTimeouts(COMMTIMEOUTS& timeouts);
 
+// Reads the open device's line settings and time-outs, sets the receiver's
+// (SetReceiverLine, SetReceiverReadTimeouts) and writes them back, then
+// asks for no line events.  The outcomes are not examined.
+void ApplyReceiverSettings(HANDLE port);
+
 // Opens the port exclusively, sets 57600 8N1 raw with the read time-outs,
 // holds RTS and DTR low for 500 ms, then raises RTS and after it DTR.
 // Gives 0 on success; 1 after printing the open-error message.
