@@ -1,6 +1,7 @@
 #include "targets/analyze_frame_checks.h"
 
 #include "ir/receiver.h"
+#include "ir/sharp_frame.h"
 #include "support/fuzz_input.h"
 
 namespace {
@@ -40,10 +41,6 @@ const PulseProtocol kPulseProtocols[] = {
     {ProtocolSharp, {0, 0}, 1000, 2000, 15, false, kNoRepeats, 0},
     {ProtocolSony, {3000, 0}, 1200, 1800, 0, false, kNoRepeats, 0},
 };
-
-constexpr uint64_t kSharpInvertedBits = 0x7FE0;  // command, expansion, check
-constexpr uint64_t kSharpExpansionBit = 1u << 13;
-constexpr uint64_t kSharpCheckBit = 1u << 14;
 
 // Reads `bits` bit intervals from stream[at]: the value, and a mask of the
 // bits whose interval fits both a 0 and a 1 (either reading stands).  false
@@ -144,7 +141,7 @@ void CheckPulseFrame(const std::vector<uint8_t>& stream, const DecodedFrame& fra
               "a bit interval fits neither 0 nor 1");
     FuzzCheck(SameBits(read, either, frame.data), "data against the bit intervals");
     if (frame.protocol == ProtocolSharp) {
-        FuzzCheck((frame.data & kSharpExpansionBit) != 0 && (frame.data & kSharpCheckBit) == 0,
+        FuzzCheck((frame.data & kSharpMarkerMask) == kSharpFirstMarker,
                   "Sharp expansion and check bits");
         uint64_t second = 0;
         uint64_t secondEither = 0;
