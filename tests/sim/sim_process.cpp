@@ -31,48 +31,13 @@ bool CollectSimStatus(SimRun* run)
 
 int StartSim(const std::vector<std::string>& arguments, SimRun* run)
 {
-    std::vector<char*> argv;
-    std::string program = IRTICK_SIM_PATH;
-    argv.push_back(&program[0]);
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
-
-    int output[2];
-    int errors[2];
-    if (pipe2(output, O_CLOEXEC) != 0) return -1;
-    if (pipe2(errors, O_CLOEXEC) != 0) {
-        close(output[0]);
-        close(output[1]);
-        return -1;
-    }
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(output[0]);
-        close(output[1]);
-        close(errors[0]);
-        close(errors[1]);
-        return -1;
-    }
-    if (pid == 0) {
-        const int input = open("/dev/null", O_RDONLY);
-        if (input < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0 ||
-            dup2(errors[1], STDERR_FILENO) < 0) {
-            _exit(126);
-        }
-        // A clean signal state whatever the test process had.
-        DefaultSignalActions();
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(output[1]);
-    close(errors[1]);
-    fcntl(output[0], F_SETFL, O_NONBLOCK);
-    fcntl(errors[0], F_SETFL, O_NONBLOCK);
+    pid_t pid = -1;
+    ProgramPipes pipes;
+    if (StartOnPipes(IRTICK_SIM_PATH, arguments, false, &pid, &pipes) != 0) return -1;
     *run = SimRun();
     run->pid = pid;
-    run->outputFd = output[0];
-    run->errorFd = errors[0];
+    run->outputFd = pipes.output;
+    run->errorFd = pipes.errors;
     return 0;
 }
 

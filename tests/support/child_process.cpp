@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -14,7 +15,11 @@
 #include "deadline.h"
 
 namespace {
+
 constexpr int kPollStepMs = 5;
+constexpr int kReadEnd = 0;
+constexpr int kWriteEnd = 1;
+
 }  // namespace
 
 bool BecomeSessionOn(int terminal)
@@ -87,4 +92,61 @@ std::string FindInPath(const std::string& program)
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return program;
+}
+
+void CloseDescriptor(int* fd)
+{
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+}
+
+void ClosePipes(ProgramPipes* pipes)
+{
+    CloseDescriptor(&pipes->input);
+    CloseDescriptor(&pipes->output);
+    CloseDescriptor(&pipes->errors);
+}
+
+int StartOnPipes(const std::string& path, const std::vector<std::string>& arguments,
+                 bool withInput, pid_t* pid, ProgramPipes* pipes)
+{
+    // Everything the child needs is made before the fork.
+    std::vector<std::string> words = arguments;
+    words.insert(words.begin(), path);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    int errors[2] = {-1, -1};
+    const bool piped = (!withInput || pipe2(input, O_CLOEXEC) == 0) &&
+                       pipe2(output, O_CLOEXEC) == 0 && pipe2(errors, O_CLOEXEC) == 0;
+    const int nullInput = withInput ? -1 : open("/dev/null", O_RDONLY | O_CLOEXEC);
+    *pid = piped && (withInput || nullInput >= 0) ? fork() : -1;
+    if (*pid == 0) {
+        const int childInput = withInput ? input[kReadEnd] : nullInput;
+        if (dup2(childInput, STDIN_FILENO) < 0 || dup2(output[kWriteEnd], STDOUT_FILENO) < 0 ||
+            dup2(errors[kWriteEnd], STDERR_FILENO) < 0) {
+            _exit(126);
+        }
+        // A clean signal state whatever the test process had.
+        DefaultSignalActions();
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    for (int fd : {input[kReadEnd], output[kWriteEnd], errors[kWriteEnd], nullInput}) {
+        if (fd >= 0) close(fd);
+    }
+    pipes->input = input[kWriteEnd];
+    pipes->output = output[kReadEnd];
+    pipes->errors = errors[kReadEnd];
+    if (*pid < 0) {
+        ClosePipes(pipes);
+        return -1;
+    }
+    for (int fd : {pipes->input, pipes->output, pipes->errors}) {
+        if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    return 0;
 }
