@@ -1,6 +1,7 @@
 // Opening, configuring, powering and closing the receiver's serial port.
-// Written in the Win32 serial calls; on other platforms the build supplies
-// a layer that gives those calls the same effect.
+// Written in the serial services (link/serial_services.h), the Win32 serial
+// calls under the project's names: on Windows they are kernel32's, on other
+// platforms the build supplies a layer that gives them the same effect.
 
 #include "link/receiver_port.h"
 
