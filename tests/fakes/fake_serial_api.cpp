@@ -186,6 +186,8 @@ BOOL ReadSerialDevice(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytes
     // An empty vector may hold no storage at all (data() null), and memcpy
     // from null is undefined even for no bytes.
     if (!read.bytes.empty()) std::memcpy(buffer, read.bytes.data(), read.bytes.size());
-    *bytesRead = static_cast<DWORD>(read.bytes.size());
+    const long long count =
+        read.claimedCount < 0 ? static_cast<long long>(read.bytes.size()) : read.claimedCount;
+    *bytesRead = static_cast<DWORD>(count);
     return 1;
 }

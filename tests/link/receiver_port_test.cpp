@@ -223,3 +223,40 @@ TEST_F(ReceiverPort, CloseLowersDtrThenRtsAndClears)
 }
 
 }  // namespace
+
+// One read of the receiver asks for 16 bytes and gives what came; what a
+// failed or faulty read reports can never make it give more than that.
+TEST_F(ReceiverPort, ReadGivesWhatCameAndNeverMoreThanItAskedFor)
+{
+    struct ReadCase {
+        const char* what;
+        FakeRead read;
+        unsigned expectedCount;
+    };
+    FakeRead failed;
+    failed.succeeds = false;  // leaves 7 in the count
+    FakeRead overclaimed;
+    overclaimed.bytes = std::vector<unsigned char>(kReadBufferSize, 0x2A);
+    overclaimed.claimedCount = 4000;
+    const ReadCase cases[] = {
+        {"five bytes", {{211, 18, 35, 0, 255}, {}, true, -1}, 5},
+        {"nothing", {}, 0},
+        {"a failed read", failed, 0},
+        {"a count beyond the request", overclaimed, kReadBufferSize},
+    };
+    receiverPort = FakePortHandle();
+    for (const ReadCase& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        fakeSerialCalls.clear();
+        fakeReads = {testCase.read};
+        unsigned char buffer[kReadBufferSize + 1];
+        std::memset(buffer, 0xEE, sizeof buffer);
+        EXPECT_EQ(ReadReceiver(buffer), testCase.expectedCount);
+        EXPECT_EQ(fakeSerialCalls, std::vector<std::string>{"ReadSerialDevice 16"});
+        EXPECT_EQ(buffer[kReadBufferSize], 0xEE) << "written past the request";
+        const std::vector<unsigned char>& sent = testCase.read.bytes;
+        if (testCase.read.succeeds) {
+            EXPECT_EQ(std::vector<unsigned char>(buffer, buffer + sent.size()), sent);
+        }
+    }
+}
