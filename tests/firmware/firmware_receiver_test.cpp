@@ -14,62 +14,17 @@
 #include "avr_receiver.h"
 #include "burst_trains.h"
 #include "receiver_checks.h"
+#include "remote_presses.h"
 
 namespace {
-
-// Published timings (us) of what the trains below send: bit marks and
-// leader marks, and the frame periods of held buttons.
-constexpr double kNecMark = 560;
-constexpr double kNecLeaderMark = 9000;
-constexpr double kNecFramePeriod = 108000;
-constexpr double kSonyMark = 600;
-constexpr double kSonyLeaderMark = 2400;
-constexpr double kSonyFramePeriod = 45000;
-constexpr double kSamsungLeaderMark = 4500;
-constexpr double kJvcMark = 525;
-constexpr double kJvcLeaderMark = 8400;
-constexpr double kJvcFramePeriod = 55000;
-constexpr double kRc5HalfBit = 889;
-constexpr double kRc5FramePeriod = 113778;
-constexpr double kRc6HalfBit = 444;
-constexpr double kRc6FramePeriod = 107000;
-// A long air-conditioner message: a leader of 3.4 ms mark and 1.75 ms
-// space, then bits of 430 us mark and 430 (0) or 1300 (1) us space,
-// least significant bit of each byte first.
-constexpr double kAcMark = 430;
-constexpr double kAcLeaderMark = 3400;
-constexpr double kAcLeaderSpace = 1750;
-constexpr double kAcZeroSpace = 430;
-constexpr double kAcOneSpace = 1300;
 
 // The firmware's first burst comes this soon after reset: it must be
 // measuring by then.
 constexpr double kFirstBurstMicroseconds = 200;
 // After the last burst: time for the last byte to leave.
 constexpr double kTailMicroseconds = 5000;
-
-std::vector<double> AirConditionerPeriods(const std::vector<uint8_t>& bytes)
-{
-    std::vector<double> periods{kAcLeaderMark + kAcLeaderSpace};
-    for (uint8_t byte : bytes) {
-        for (int bit = 0; bit < 8; ++bit) {
-            periods.push_back(kAcMark + (((byte >> bit) & 1) != 0 ? kAcOneSpace : kAcZeroSpace));
-        }
-    }
-    return periods;
-}
-
-uint32_t SamsungData(uint32_t address, uint32_t command)
-{
-    return (address & 0xFF) | ((address & 0xFF) << 8) | ((command & 0xFF) << 16) |
-           ((~command & 0xFF) << 24);
-}
-
-// RC5: two start bits, the toggle, 5 address bits, 6 command bits.
-uint32_t Rc5Bits(uint32_t address, uint32_t command, uint32_t toggle)
-{
-    return (3u << 12) | ((toggle & 1u) << 11) | ((address & 0x1F) << 6) | (command & 0x3F);
-}
+// Between two presses.
+constexpr double kBetweenPresses = 100000;
 
 // Random bursts: each interval from `pick`, each mark anything from 5 us
 // up to the interval.
@@ -100,12 +55,7 @@ const TrainCase kTrainCases[] = {
     {"NecWithRepeatsRightAfterReset",
      [] {
          BurstTrain train;
-         const double at = kFirstBurstMicroseconds;
-         AddFrameBursts(&train, at, NecPeriods(NecData(0x00, 0x45)), kNecLeaderMark, kNecMark);
-         for (int repeat = 1; repeat <= 3; ++repeat) {
-             AddFrameBursts(&train, at + repeat * kNecFramePeriod, NecRepeatPeriods(), kNecLeaderMark,
-                            kNecMark);
-         }
+         AddNecPress(&train, kFirstBurstMicroseconds, 0x00, 0x45, 3);
          return train;
      },
      true},
@@ -113,14 +63,9 @@ const TrainCase kTrainCases[] = {
      [] {
          BurstTrain train;
          double at = kFirstBurstMicroseconds;
-         for (int32_t length : {12, 15, 20}) {
-             for (int times = 0; times < 3; ++times) {
-                 AddFrameBursts(&train, at, SonyPeriods(0x95 + length, length), kSonyLeaderMark,
-                                kSonyMark);
-                 at += kSonyFramePeriod;
-             }
-             at += 100000;
-         }
+         at = AddSonyPress(&train, at, 0x95, 12, 3) + kBetweenPresses;
+         at = AddSonyPress(&train, at, 0x4D15, 15, 3) + kBetweenPresses;
+         AddSonyPress(&train, at, 0xC3D15, 20, 3);
          return train;
      },
      true},
@@ -128,41 +73,27 @@ const TrainCase kTrainCases[] = {
      [] {
          BurstTrain train;
          double at = kFirstBurstMicroseconds;
-         for (uint32_t toggle : {0u, 1u}) {
-             AddOffsetBursts(&train, at, Rc5Offsets(Rc5Bits(0x05, 0x35, toggle)), kRc5HalfBit);
-             at += kRc5FramePeriod;
-         }
-         for (uint32_t toggle : {0u, 1u}) {
-             AddOffsetBursts(&train, at, Rc6Offsets(0x00, 0x0C, toggle), kRc6HalfBit);
-             at += kRc6FramePeriod;
-         }
+         at = AddRc5Press(&train, at, 0x05, 0x35, 0);
+         at = AddRc5Press(&train, at, 0x05, 0x35, 0) + kBetweenPresses;
+         at = AddRc6Press(&train, at, 0x00, 0x0C, 1);
+         AddRc6Press(&train, at, 0x00, 0x0C, 1);
          return train;
      },
      true},
     {"SamsungJvc",
      [] {
          BurstTrain train;
-         double at = kFirstBurstMicroseconds;
-         for (int times = 0; times < 2; ++times) {
-             AddFrameBursts(&train, at, SamsungPeriods(SamsungData(0x07, 0x02)), kSamsungLeaderMark,
-                            kNecMark);
-             at += kNecFramePeriod;
-         }
-         AddFrameBursts(&train, at, JvcPeriods(0x03, 0x17, true), kJvcLeaderMark, kJvcMark);
-         for (int repeat = 1; repeat <= 2; ++repeat) {
-             AddFrameBursts(&train, at + repeat * kJvcFramePeriod, JvcPeriods(0x03, 0x17, false),
-                            kJvcMark, kJvcMark);
-         }
+         const double at = AddSamsungPress(&train, kFirstBurstMicroseconds, 0x07, 0x02, 2);
+         AddJvcPress(&train, at + kBetweenPresses, 0x03, 0x17, 2);
          return train;
      },
      true},
     {"AirConditionerMessage",
      [] {
          BurstTrain train;
-         const std::vector<uint8_t> message{0x23, 0xCB, 0x26, 0x01, 0x00, 0x20, 0x08, 0x06, 0x30,
-                                            0x45, 0x67, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F};
-         AddFrameBursts(&train, kFirstBurstMicroseconds, AirConditionerPeriods(message),
-                        kAcLeaderMark, kAcMark);
+         AddAirConditionerMessage(&train, kFirstBurstMicroseconds,
+                                  {0x23, 0xCB, 0x26, 0x01, 0x00, 0x20, 0x08, 0x06, 0x30, 0x45,
+                                   0x67, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F});
          return train;
      },
      true},
