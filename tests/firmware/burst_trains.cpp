@@ -23,6 +23,19 @@ void AddOffsetBursts(BurstTrain* train, double at, const std::vector<double>& of
     MarkNewBursts(train, mark);
 }
 
+namespace {
+
+// After the last burst: time for the last byte to leave.
+constexpr double kTailMicroseconds = 5000;
+
+}  // namespace
+
+bool RunFirmwareOnTrain(const BurstTrain& train, FirmwareRun* run)
+{
+    return RunFirmware(IRTICK_FIRMWARE_ELF, PinChangesOf(train),
+                       CycleAt(LastStart(train.signal) + kTailMicroseconds), run);
+}
+
 uint64_t CycleAt(double microseconds)
 {
     return static_cast<uint64_t>(std::llround(microseconds * kCyclesPerMicrosecond));

@@ -36,5 +36,9 @@ std::vector<PinChange> PinChangesOf(const BurstTrain& train);
 // The falling edges of a list of changes.
 std::vector<uint64_t> FallingEdgesOf(const std::vector<PinChange>& changes);
 
+// Runs the built firmware on the train until its last byte has left;
+// false with run->error set if the simulation fails.
+bool RunFirmwareOnTrain(const BurstTrain& train, FirmwareRun* run);
+
 // The cycle of a time in us.
 uint64_t CycleAt(double microseconds);

@@ -7,22 +7,10 @@
 #include <vector>
 
 #include "analyze_cli_program.h"
-#include "e2e_fixture.h"
-#include "firmware_replay.h"
+#include "firmware_e2e_fixture.h"
 #include "remote_presses.h"
 
-namespace {
-
-// Generous for a loaded two-core machine.
-constexpr int kTakenTimeoutMs = 10000;
-constexpr double kFirstPress = 1000;
-constexpr double kBetweenPresses = 150000;
-
-class FirmwareAnalyzeE2e : public IrtickE2eTest {};
-
-}  // namespace
-
-TEST_F(FirmwareAnalyzeE2e, IrtickAnalyzeDecodesTheFramesDrivenIntoTheFirmware)
+TEST_F(FirmwareE2eTest, IrtickAnalyzeDecodesTheFramesDrivenIntoTheFirmware)
 {
     BurstTrain train;
     double at = AddNecPress(&train, kFirstPress, 0x00, 0x45, 2) + kBetweenPresses;
@@ -45,33 +33,9 @@ TEST_F(FirmwareAnalyzeE2e, IrtickAnalyzeDecodesTheFramesDrivenIntoTheFirmware)
     AddNecPress(&train, at + kBetweenPresses, 0x00, 0x46, 0);
     FirmwareRun firmware;
     ASSERT_TRUE(RunFirmwareOnTrain(train, &firmware)) << firmware.error;
-    const std::string bytes = SentBytes(firmware);
-    ASSERT_EQ(bytes.size() + 1, train.signal.starts.size());
+    ASSERT_EQ(firmware.usart.frames.size() + 1, train.signal.starts.size());
 
-    const std::string logPath = ScratchPath("modem.log");
-    const std::string outputPath = ScratchPath("output.json");
-    IrtickLaunch launch;
-    launch.arguments = {"--json", "-p", port.slavePath};
-    launch.standardOutputFile = outputPath;
-    launch.modemLogPath = logPath;
-    IrtickRun* run = Start(launch);
-    ASSERT_NE(run, nullptr);
-    ASSERT_TRUE(WaitForPowerUp(run, logPath, port.slavePath, kPowerUpTimeoutMs)) << run->output;
-    const long long taken = BytesReadByProcess(run->pid);
-    ASSERT_GE(taken, 0);
-    ASSERT_TRUE(ReplaySentBytes(firmware, port.master));
-    ASSERT_TRUE(WaitFor(run,
-                        [&] {
-                            return BytesReadByProcess(run->pid) >=
-                                   taken + static_cast<long long>(bytes.size());
-                        },
-                        kTakenTimeoutMs));
-    ASSERT_TRUE(WaitForKeyMode(run, kStartTimeoutMs));
-    ASSERT_TRUE(TypeKeys(run, "q"));
-    ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs)) << run->output;
-    EXPECT_EQ(DescribeEnd(*run), ExitedWith(0)) << run->output;
-
-    const std::string output = ReadFileBytes(outputPath);
+    const std::string output = PlayIntoProgram(firmware, {"--json"});
     // The long message comes through intact (every interval is checked in
     // the simulator); how irtick-analyze names a message of that length
     // is its own matter, so what it finds there is left out here.

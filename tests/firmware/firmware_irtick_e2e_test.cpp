@@ -6,22 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e_fixture.h"
-#include "firmware_replay.h"
+#include "firmware_e2e_fixture.h"
 #include "remote_presses.h"
 
-namespace {
-
-// Generous for a loaded two-core machine.
-constexpr int kTakenTimeoutMs = 10000;
-constexpr double kFirstPress = 1000;
-constexpr double kBetweenPresses = 150000;
-
-class FirmwareIrtickE2e : public IrtickE2eTest {};
-
-}  // namespace
-
-TEST_F(FirmwareIrtickE2e, IrtickDecodesTheFramesDrivenIntoTheFirmware)
+TEST_F(FirmwareE2eTest, IrtickDecodesTheFramesDrivenIntoTheFirmware)
 {
     BurstTrain train;
     double at = AddNecPress(&train, kFirstPress, 0x00, 0x45, 2) + kBetweenPresses;
@@ -33,32 +21,7 @@ TEST_F(FirmwareIrtickE2e, IrtickDecodesTheFramesDrivenIntoTheFirmware)
     // One byte per interval: every burst start but the first.
     ASSERT_EQ(bytes.size() + 1, train.signal.starts.size());
 
-    const std::string logPath = ScratchPath("modem.log");
-    const std::string outputPath = ScratchPath("output.txt");
-    IrtickLaunch launch;
-    launch.arguments = {"-n", "-s12", PortOption()};
-    launch.standardOutputFile = outputPath;
-    launch.modemLogPath = logPath;
-    IrtickRun* run = Start(launch);
-    ASSERT_NE(run, nullptr);
-    // The board starts measuring once irtick has powered it up (or reset
-    // it by raising DTR).
-    ASSERT_TRUE(WaitForPowerUp(run, logPath, port.slavePath, kPowerUpTimeoutMs)) << run->output;
-    const long long taken = BytesReadByProcess(run->pid);
-    ASSERT_GE(taken, 0);
-    ASSERT_TRUE(ReplaySentBytes(firmware, port.master));
-    ASSERT_TRUE(WaitFor(run,
-                        [&] {
-                            return BytesReadByProcess(run->pid) >=
-                                   taken + static_cast<long long>(bytes.size());
-                        },
-                        kTakenTimeoutMs));
-    ASSERT_TRUE(WaitForKeyMode(run, kStartTimeoutMs));
-    ASSERT_TRUE(TypeKeys(run, "q"));
-    ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs)) << run->output;
-    EXPECT_EQ(DescribeEnd(*run), ExitedWith(0));
-
-    const std::string output = ReadFileBytes(outputPath);
+    const std::string output = PlayIntoProgram(firmware, {"-n", "-s12"});
     // The decoders' lines and marks in order; without them, every byte's
     // field in order.
     const std::regex decoderText("\nNEC Code: [0-9A-F]{8}\n|\nSony Code: [0-9A-F]{5}\n|Rpt ");

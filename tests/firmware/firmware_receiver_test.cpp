@@ -21,8 +21,6 @@ namespace {
 // The firmware's first burst comes this soon after reset: it must be
 // measuring by then.
 constexpr double kFirstBurstMicroseconds = 200;
-// After the last burst: time for the last byte to leave.
-constexpr double kTailMicroseconds = 5000;
 // Between two presses.
 constexpr double kBetweenPresses = 100000;
 
@@ -127,12 +125,9 @@ class FirmwareReceiver : public ::testing::TestWithParam<TrainCase> {};
 TEST_P(FirmwareReceiver, SendsEveryIntervalWithinOneTickAndLosesNoTime)
 {
     const BurstTrain train = GetParam().build();
-    const std::vector<PinChange> changes = PinChangesOf(train);
-    const std::vector<uint64_t> edges = FallingEdgesOf(changes);
+    const std::vector<uint64_t> edges = FallingEdgesOf(PinChangesOf(train));
     FirmwareRun run;
-    ASSERT_TRUE(RunFirmware(IRTICK_FIRMWARE_ELF, changes,
-                            CycleAt(train.signal.starts.back() + kTailMicroseconds), &run))
-        << run.error;
+    ASSERT_TRUE(RunFirmwareOnTrain(train, &run)) << run.error;
     EXPECT_FALSE(run.unmodelledInterrupt);
     // The 8N1 frame at 57,143 baud: 175 us.
     EXPECT_EQ(UsartBitCycles(run.usart.registers) * UsartFrameBits(run.usart.registers),
