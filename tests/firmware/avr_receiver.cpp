@@ -11,6 +11,11 @@
 #include <cstring>
 #include <memory>
 
+// libsimavr does not free the interrupt lines and symbol tables it
+// allocates for a chip; under LeakSanitizer (the sanitizer build) those are
+// its own and not the tests' leaks.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsimavr.so\n"; }
+
 namespace {
 
 // The ATmega328P's USART0 registers (data addresses).
