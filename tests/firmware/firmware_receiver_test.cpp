@@ -4,7 +4,9 @@
 // (receiver_checks.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -108,6 +110,24 @@ const TrainCase kTrainCases[] = {
          return RandomTrain(90, 2000, [](std::mt19937* random) {
              return std::uniform_real_distribution<double>(40, 175)(*random);
          });
+     },
+     false},
+    // A second edge just under and over the glitch window (2 ticks) and
+    // just after the counter wraps (256 ticks), at every phase of the
+    // tick: under 2 ticks it may be a glitch, from 2 ticks on it is a
+    // burst start, and 256 or 257 ticks are never a glitch.
+    {"EdgesAroundTheGlitchWindowAndTheWrap",
+     [] {
+         BurstTrain train;
+         double at = kFirstBurstMicroseconds;
+         for (double ticks : {0.05, 0.5, 1.0, 1.5, 1.95, 2.0, 2.05, 2.5, 3.0, 255.5, 256.0, 256.5,
+                              257.0, 257.5}) {
+             for (int phase = 0; phase < 16; ++phase) {
+                 at += 20000 + phase * 4.0;
+                 AddFrameBursts(&train, at, {ticks * 64}, 30, 30);
+             }
+         }
+         return train;
      },
      false},
     // From glitches of a few us to pauses that wrap the counter many times.
