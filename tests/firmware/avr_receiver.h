@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "ir/receiver.h"
 #include "usart_model.h"
 
 constexpr uint64_t kCpuHz = 16000000;
 constexpr uint64_t kCyclesPerMicrosecond = kCpuHz / 1000000;
-// One receiver tick: 64 us, 1024 cycles.
-constexpr uint64_t kCyclesPerTick = 1024;
+// One receiver tick in cycles: 1024, the firmware's timer prescaler.
+constexpr uint64_t kCyclesPerTick = kTickMicroseconds * kCyclesPerMicrosecond;
 
 // The module's output changes to `high` at `cycle` (cycles from reset).
 struct PinChange {

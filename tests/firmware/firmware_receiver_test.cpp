@@ -124,7 +124,7 @@ const TrainCase kTrainCases[] = {
                               257.0, 257.5}) {
              for (int phase = 0; phase < 16; ++phase) {
                  at += 20000 + phase * 4.0;
-                 AddFrameBursts(&train, at, {ticks * 64}, 30, 30);
+                 AddFrameBursts(&train, at, {ticks * kTickMicroseconds}, 30, 30);
              }
          }
          return train;
