@@ -35,7 +35,7 @@ TEST_F(FirmwareE2eTest, IrtickAnalyzeDecodesTheFramesDrivenIntoTheFirmware)
     ASSERT_TRUE(RunFirmwareOnTrain(train, &firmware)) << firmware.error;
     ASSERT_EQ(firmware.usart.frames.size() + 1, train.signal.starts.size());
 
-    const std::string output = PlayIntoProgram(firmware, {"--json"});
+    const std::string output = PlayIntoProgram(firmware, ANALYZE_CLI_PATH, {"--json"});
     // The long message comes through intact (every interval is checked in
     // the simulator); how irtick-analyze names a message of that length
     // is its own matter, so what it finds there is left out here.

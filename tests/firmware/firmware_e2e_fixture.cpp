@@ -34,11 +34,13 @@ std::string SentBytes(const FirmwareRun& run)
 }
 
 std::string FirmwareE2eTest::PlayIntoProgram(const FirmwareRun& firmware,
+                                             const std::string& programPath,
                                              std::vector<std::string> arguments)
 {
     const std::string logPath = ScratchPath("modem.log");
     const std::string outputPath = ScratchPath("output");
     IrtickLaunch launch;
+    launch.program = programPath;
     launch.arguments = std::move(arguments);
     launch.arguments.push_back(PortOption());
     launch.standardOutputFile = outputPath;

@@ -1,7 +1,6 @@
 // The end-to-end tests of the firmware: the simulated chip's bytes on
 // their way to a program.  The firmware runs on a train of presses first;
-// then the program (irtick or irtick-analyze, whichever the end-to-end
-// harness linked in starts) is started on the port, and once it has
+// then the program (irtick or irtick-analyze) is started on the port, and once it has
 // powered the receiver up every byte the USART sent is written into the
 // port's far end at the moment its stop bit ended, on the simulated chip's
 // clock.  A quit key ends the program when it has read them all.
@@ -24,8 +23,9 @@ std::string SentBytes(const FirmwareRun& run);
 
 class FirmwareE2eTest : public IrtickE2eTest {
 protected:
-    // Plays the firmware's bytes into the program started with `arguments`
-    // (the port is added) and returns what it wrote to standard output;
-    // fails the test if a step fails.
-    std::string PlayIntoProgram(const FirmwareRun& firmware, std::vector<std::string> arguments);
+    // Plays the firmware's bytes into the program at `programPath` started
+    // with `arguments` (the port is added) and returns what it wrote to
+    // standard output; fails the test if a step fails.
+    std::string PlayIntoProgram(const FirmwareRun& firmware, const std::string& programPath,
+                                std::vector<std::string> arguments);
 };

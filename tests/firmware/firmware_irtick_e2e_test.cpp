@@ -21,7 +21,7 @@ TEST_F(FirmwareE2eTest, IrtickDecodesTheFramesDrivenIntoTheFirmware)
     // One byte per interval: every burst start but the first.
     ASSERT_EQ(bytes.size() + 1, train.signal.starts.size());
 
-    const std::string output = PlayIntoProgram(firmware, {"-n", "-s12"});
+    const std::string output = PlayIntoProgram(firmware, E2E_PROGRAM_PATH, {"-n", "-s12"});
     // The decoders' lines and marks in order; without them, every byte's
     // field in order.
     const std::regex decoderText("\nNEC Code: [0-9A-F]{8}\n|\nSony Code: [0-9A-F]{5}\n|Rpt ");

@@ -31,9 +31,9 @@ const FrameFormat kFormats[] = {
     {"8N1Baud300At16MHz", k8Bits, 0, false, 3332, 10 * 16 * 3333},
 };
 
-class UsartFrameTime : public ::testing::TestWithParam<FrameFormat> {};
+class FirmwareUsartFrameTime : public ::testing::TestWithParam<FrameFormat> {};
 
-TEST_P(UsartFrameTime, ComesFromTheRegistersAtTheWrite)
+TEST_P(FirmwareUsartFrameTime, ComesFromTheRegistersAtTheWrite)
 {
     const FrameFormat& format = GetParam();
     UsartModel usart;
@@ -49,13 +49,13 @@ TEST_P(UsartFrameTime, ComesFromTheRegistersAtTheWrite)
     EXPECT_EQ(usart.frames[0].endCycle - usart.frames[0].startCycle, format.frameCycles);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, UsartFrameTime, ::testing::ValuesIn(kFormats),
+INSTANTIATE_TEST_SUITE_P(Formats, FirmwareUsartFrameTime, ::testing::ValuesIn(kFormats),
                          [](const ::testing::TestParamInfo<FrameFormat>& info) {
                              return std::string(info.param.name);
                          });
 
 // 57,143 baud 8N1: 280 cycles a bit, 2800 a frame.
-class UsartBuffer : public ::testing::Test {
+class FirmwareUsartModel : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -72,7 +72,7 @@ protected:
     UsartModel usart;
 };
 
-TEST_F(UsartBuffer, HoldsOneByteBehindTheShiftRegisterAndIgnoresAThird)
+TEST_F(FirmwareUsartModel, HoldsOneByteBehindTheShiftRegisterAndIgnoresAThird)
 {
     // The first byte goes to the idle shift register at once; its start
     // bit waits for the next edge of the bit clock.
@@ -99,7 +99,7 @@ TEST_F(UsartBuffer, HoldsOneByteBehindTheShiftRegisterAndIgnoresAThird)
     EXPECT_EQ(usart.frames[1].endCycle, kBit + 2 * kFrame);
 }
 
-TEST_F(UsartBuffer, ABytePerFrameTimeNeverWaitsInTheBuffer)
+TEST_F(FirmwareUsartModel, ABytePerFrameTimeNeverWaitsInTheBuffer)
 {
     for (uint64_t i = 0; i < 50; ++i) {
         const uint64_t cycle = 1000 + i * (kFrame + kBit);
@@ -111,7 +111,7 @@ TEST_F(UsartBuffer, ABytePerFrameTimeNeverWaitsInTheBuffer)
     EXPECT_EQ(usart.ignoredWrites, 0);
 }
 
-TEST_F(UsartBuffer, SendsNothingWithTheTransmitterOff)
+TEST_F(FirmwareUsartModel, SendsNothingWithTheTransmitterOff)
 {
     WriteUsartControlB(&usart, 10, 0);
     WriteUsartData(&usart, 20, 1);
