@@ -17,10 +17,11 @@ static_assert((1 << kTickShift) == kTickMicroseconds, "the tick is a power of tw
 constexpr int32_t kCounterSpan = 256;
 constexpr uint32_t kCounterMask = kCounterSpan - 1;
 
-// A byte takes about 175 us (almost 3 ticks) to send, so no two bursts
-// that the receiver reports start closer than that: a byte below
-// kWrappedByteLimit stands for an interval that wrapped the counter once
-// (bytes 0, 1 and 2 for 256, 257 and 258 ticks).
+// No protocol's interval is shorter than about 0.9 ms (14 ticks), so a
+// byte below kWrappedByteLimit is taken as an interval that wrapped the
+// counter once (bytes 0, 1 and 2 for 256, 257 and 258 ticks).  Only noise
+// comes closer: a receiver with a buffered serial port may report two
+// starts as little as 2 ticks apart, which then shows as 258.
 constexpr unsigned kWrappedByteLimit = 3;
 
 // The interval in ticks that a byte stands for, the wrap undone.
