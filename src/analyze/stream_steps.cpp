@@ -76,10 +76,6 @@ const uint32_t* ListFirstByteMatchers() {
 
 }  // namespace
 
-SearchSlot& SlotAt(StreamAnalyzer* analyzer, int64_t position) {
-    return analyzer->slots[static_cast<size_t>(position) & (analyzer->slots.size() - 1)];
-}
-
 void EnsureSlotsReach(StreamAnalyzer* analyzer, int64_t lastPosition) {
     const int64_t needed = lastPosition - analyzer->pendingStart + 1;
     size_t size = analyzer->slots.size();
@@ -95,10 +91,6 @@ void EnsureSlotsReach(StreamAnalyzer* analyzer, int64_t lastPosition) {
         grown[static_cast<size_t>(position) & (size - 1)] = analyzer->slots[static_cast<size_t>(position) & oldMask];
     }
     analyzer->slots.swap(grown);
-}
-
-int64_t StreamLength(const StreamAnalyzer* analyzer) {
-    return analyzer->pendingStart + static_cast<int64_t>(analyzer->pending.size());
 }
 
 bool Cheaper(const SearchEntry& a, const SearchEntry& b) {
