@@ -40,14 +40,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_traffic.h"  // TrafficBytes, kLineBytesPerSecond
+#include "ir/receiver.h"     // kTickMicroseconds, kCounterMask
 
 namespace {
 
 constexpr size_t kCaptureBytes = 10 * 1000 * 1000;
 constexpr double kBytesPerMegabyte = 1e6;
 constexpr double kKilobytesPerMegabyte = 1024.0;
-constexpr double kMicrosecondsPerTick = 64.0;
-constexpr int kTicksModulo = 256;
 constexpr uint32_t kSeed = 13;
 
 enum CaptureKind { kHousehold, kDistinct, kBroken, kRandom, kSoup, kCaptureKindCount };
@@ -75,7 +74,7 @@ constexpr double kSoupJitter = 0.05;
 
 uint8_t TickByte(double microseconds)
 {
-    return static_cast<uint8_t>(std::lround(microseconds / kMicrosecondsPerTick) % kTicksModulo);
+    return static_cast<uint8_t>(std::lround(microseconds / kTickMicroseconds) & kCounterMask);
 }
 
 // An NEC frame's bytes for `bitCount` bits of `data` (LSB first) and the
