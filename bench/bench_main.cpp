@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "analyze_program_bench.h"
 #include "analyze_stream_bench.h"
 #include "cost_vs_cat_bench.h"
 #include "irtick_run_bench.h"
@@ -20,9 +21,11 @@ int main(int argc, char** argv)
     RegisterIrtickRunBenchmarks();
     RegisterCostVsCatBenchmarks();
     RegisterAnalyzeStreamBenchmarks();
+    RegisterAnalyzeProgramBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     CloseReadContractPort();
     RemoveMonitorLoopPortFile();
+    RemoveAnalyzeProgramCaptures();
     return 0;
 }

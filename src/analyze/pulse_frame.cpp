@@ -57,23 +57,33 @@ int32_t ReadPulseFrame(const MatchInput& input, int32_t offset, const PulseFrame
         *errorPercent = std::fmax(*errorPercent, lookup.errorPercent[input.bytes[position]]);
         ++position;
     }
+    // Kept in locals and stored once: every matcher reads its bits here.
+    uint64_t bits = 0;
+    double error = *errorPercent;
+    int32_t read = 0;
+    int32_t result = PulseReadOk;
     for (int32_t bit = 0; bit < shape.bitCount; ++bit, ++position) {
         if (position >= input.count) {
-            return PulseReadShort;
+            result = PulseReadShort;
+            break;
         }
         const uint8_t value = input.bytes[position];
         const int32_t kind = lookup.kind[value];
         if (kind != shape.zeroKind && kind != shape.oneKind) {
-            return PulseReadFailed;
+            result = PulseReadFailed;
+            break;
         }
         const uint64_t one = kind == shape.oneKind ? 1u : 0u;
-        *data = shape.msbFirst ? (*data << 1) | one : *data | (one << bit);
-        if (lookup.errorPercent[value] > *errorPercent) {
-            *errorPercent = lookup.errorPercent[value];
+        bits = shape.msbFirst ? (bits << 1) | one : bits | (one << bit);
+        if (lookup.errorPercent[value] > error) {
+            error = lookup.errorPercent[value];
         }
-        *readBits = bit + 1;
+        read = bit + 1;
     }
-    return PulseReadOk;
+    *data = bits;
+    *errorPercent = error;
+    *readBits = read;
+    return result;
 }
 
 FrameCandidate MakeCandidate(const MatchInput& input, int32_t protocol, int32_t length,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyze_engine.h"
+#include "analyze_match.h"
 
 constexpr int32_t kSearchEntriesPerSlot = 4;
 
@@ -38,6 +39,12 @@ struct SearchCandidate {
     DecodedFrame frame;            // for a repeat: errorPercent only
 };
 
+// An entry of the search: entries[index] of the slot of `position`.
+struct EntryRef {
+    int64_t position;
+    int32_t index;
+};
+
 // One capture's analysis.  A value-initialised record starts a fresh one.
 struct StreamAnalyzer {
     std::vector<uint8_t> pending;  // bytes not yet settled
@@ -50,6 +57,9 @@ struct StreamAnalyzer {
     int64_t candidateBase = 0;
     int64_t processed = 0;         // positions below it have taken their steps
     int64_t lastCheck = 0;         // processed at the last settling
+    // processed when the live entries were last found to meet at the root:
+    // until a position is processed they stay the same, and so does that.
+    int64_t settledAt = -1;
     int64_t retryAt = 0;           // stream length at which a held position is tried again
     int32_t rootIndex = 0;
     bool started = false;          // the root entry exists
@@ -60,4 +70,9 @@ struct StreamAnalyzer {
     DecodedFrame openFrame;
     bool unknownOpen = false;
     UnknownRun openUnknown;
+    // Scratch space of the search, kept to spare an allocation a call.
+    std::vector<EntryRef> liveEntries;
+    std::vector<EntryRef> frontier;
+    std::vector<EntryRef> settlePath;
+    std::vector<FrameCandidate> found;
 };

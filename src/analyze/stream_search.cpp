@@ -39,12 +39,11 @@ constexpr int64_t kForcedWindow = 4096;
 constexpr int64_t kSettleInterval = 256;    // processed positions between settlings
 constexpr int64_t kLongestRetry = 64;       // bytes a held position waits at most
 
-struct EntryRef {
-    int64_t position;
-    int32_t index;
-};
-
 bool SameEntry(EntryRef a, EntryRef b) { return a.position == b.position && a.index == b.index; }
+
+bool EarlierEntry(EntryRef a, EntryRef b) {
+    return a.position < b.position || (a.position == b.position && a.index < b.index);
+}
 
 EntryRef PredOf(StreamAnalyzer* analyzer, EntryRef ref) {
     const SearchEntry& entry = SlotAt(analyzer, ref.position).entries[ref.index];
@@ -57,7 +56,8 @@ bool IsRoot(const StreamAnalyzer* analyzer, EntryRef ref) {
 
 // Reports the steps from the root to `target` and makes `target` the root.
 void SettleTo(StreamAnalyzer* analyzer, EntryRef target, std::vector<StreamEvent>* events) {
-    std::vector<EntryRef> path;
+    std::vector<EntryRef>& path = analyzer->settlePath;
+    path.clear();
     for (EntryRef at = target; !IsRoot(analyzer, at); at = PredOf(analyzer, at)) {
         path.push_back(at);
     }
@@ -95,8 +95,9 @@ void SettleTo(StreamAnalyzer* analyzer, EntryRef target, std::vector<StreamEvent
 }
 
 // The live entries: those at the first unprocessed position and beyond.
-std::vector<EntryRef> ListLiveEntries(StreamAnalyzer* analyzer) {
-    std::vector<EntryRef> live;
+const std::vector<EntryRef>& ListLiveEntries(StreamAnalyzer* analyzer) {
+    std::vector<EntryRef>& live = analyzer->liveEntries;
+    live.clear();
     for (int64_t position = analyzer->processed; position <= StreamLength(analyzer) + 1; ++position) {
         const SearchSlot& slot = SlotAt(analyzer, position);
         for (int32_t i = 0; i < slot.count; ++i) {
@@ -106,40 +107,40 @@ std::vector<EntryRef> ListLiveEntries(StreamAnalyzer* analyzer) {
     return live;
 }
 
+// Adds `ref` to the frontier, which is kept in stream order without
+// duplicates.
+void AddToFrontier(std::vector<EntryRef>* frontier, EntryRef ref) {
+    const auto at = std::lower_bound(frontier->begin(), frontier->end(), ref, EarlierEntry);
+    if (at == frontier->end() || !SameEntry(*at, ref)) {
+        frontier->insert(at, ref);
+    }
+}
+
 // The latest entry that every live parse runs through: the frontier of
 // chains steps back from its latest entry until one entry is left.
 EntryRef FindCommonEntry(StreamAnalyzer* analyzer, const std::vector<EntryRef>& live) {
-    std::vector<EntryRef> frontier;
+    std::vector<EntryRef>& frontier = analyzer->frontier;
+    frontier.clear();
     for (EntryRef ref : live) {
         if (IsRoot(analyzer, ref)) {
             return ref;  // the root itself has steps to take yet
         }
-        const EntryRef pred = PredOf(analyzer, ref);
-        if (std::none_of(frontier.begin(), frontier.end(), [&](EntryRef f) { return SameEntry(f, pred); })) {
-            frontier.push_back(pred);
-        }
+        AddToFrontier(&frontier, PredOf(analyzer, ref));
     }
     while (frontier.size() > 1) {
-        size_t latest = 0;
-        for (size_t i = 1; i < frontier.size(); ++i) {
-            const EntryRef a = frontier[i];
-            const EntryRef b = frontier[latest];
-            if (a.position > b.position || (a.position == b.position && a.index > b.index)) {
-                latest = i;
-            }
-        }
-        const EntryRef pred = PredOf(analyzer, frontier[latest]);
-        frontier.erase(frontier.begin() + static_cast<std::ptrdiff_t>(latest));
-        if (std::none_of(frontier.begin(), frontier.end(), [&](EntryRef f) { return SameEntry(f, pred); })) {
-            frontier.push_back(pred);
-        }
+        const EntryRef latest = frontier.back();
+        frontier.pop_back();
+        AddToFrontier(&frontier, PredOf(analyzer, latest));
     }
     return frontier[0];
 }
 
 void SettleCommonPart(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
     analyzer->lastCheck = analyzer->processed;
-    const std::vector<EntryRef> live = ListLiveEntries(analyzer);
+    if (analyzer->settledAt == analyzer->processed) {
+        return;  // bytes came, but no step was taken since
+    }
+    const std::vector<EntryRef>& live = ListLiveEntries(analyzer);
     if (live.empty()) {
         return;
     }
@@ -147,6 +148,7 @@ void SettleCommonPart(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events
     if (!IsRoot(analyzer, common)) {
         SettleTo(analyzer, common, events);
     }
+    analyzer->settledAt = analyzer->processed;
 }
 
 bool Descends(StreamAnalyzer* analyzer, EntryRef ref, EntryRef ancestor) {
@@ -159,7 +161,7 @@ bool Descends(StreamAnalyzer* analyzer, EntryRef ref, EntryRef ancestor) {
 // The live parses have not met within the window: takes the cheapest one
 // up to half the window and drops the live entries that do not follow it.
 void ForceSettle(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
-    const std::vector<EntryRef> live = ListLiveEntries(analyzer);
+    const std::vector<EntryRef>& live = ListLiveEntries(analyzer);
     EntryRef best = live[0];
     for (EntryRef ref : live) {
         if (Cheaper(SlotAt(analyzer, ref.position).entries[ref.index],
@@ -186,13 +188,13 @@ void ForceSettle(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
         slot.count = kept;
     }
     SettleTo(analyzer, target, events);
+    analyzer->settledAt = -1;  // fewer live entries may meet later
 }
 
 // Processes every position whose steps can be listed.
 void ProcessPending(StreamAnalyzer* analyzer, bool complete, std::vector<StreamEvent>* events) {
-    std::vector<FrameCandidate> found;
     while (analyzer->processed < StreamLength(analyzer)) {
-        if (!TakePositionSteps(analyzer, complete, &found)) {
+        if (!TakePositionSteps(analyzer, complete, &analyzer->found)) {
             const int64_t waiting = StreamLength(analyzer) - analyzer->processed;
             analyzer->retryAt = StreamLength(analyzer) + std::min<int64_t>(std::max<int64_t>(waiting, 1), kLongestRetry);
             return;

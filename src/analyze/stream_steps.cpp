@@ -50,12 +50,20 @@ int64_t ErrorCost(double errorPercent) {
     return static_cast<int64_t>(std::lround(errorPercent * kErrorCostPerPercent));
 }
 
-// For each byte value, the matchers (bit m for matcher m) that can begin a
-// frame with it.  A matcher that has settled on "no frame" from one byte
-// stays so whatever follows, so asking each with that byte alone is exact.
-const uint32_t* ListFirstByteMatchers() {
-    static const std::vector<uint32_t> table = [] {
-        std::vector<uint32_t> built(256, 0);
+// What the steps look up over and over, worked out once.
+struct MatcherTables {
+    // For each byte value, the matchers (bit m for matcher m) that can begin
+    // a frame with it.  A matcher that has settled on "no frame" from one
+    // byte stays so whatever follows, so asking each with that byte alone is
+    // exact.
+    uint32_t firstByteMatchers[256];
+    // Each protocol's repeat matcher, nullptr for none.
+    RepeatMatcher repeatOf[kProtocolCount];
+};
+
+const MatcherTables& GetMatcherTables() {
+    static const MatcherTables tables = [] {
+        MatcherTables built = {};
         int32_t count = 0;
         const ProtocolMatcher* matchers = ListProtocolMatchers(&count);
         std::vector<FrameCandidate> found;
@@ -65,20 +73,19 @@ const uint32_t* ListFirstByteMatchers() {
             for (int32_t m = 0; m < count; ++m) {
                 found.clear();
                 if (matchers[m].matchFrames(input, &found) == MatchNeedsMore || !found.empty()) {
-                    built[static_cast<size_t>(value)] |= 1u << m;
+                    built.firstByteMatchers[value] |= 1u << m;
                 }
             }
         }
+        for (int32_t m = 0; m < count; ++m) {
+            built.repeatOf[matchers[m].protocol] = matchers[m].matchRepeat;
+        }
         return built;
     }();
-    return table.data();
+    return tables;
 }
 
 }  // namespace
-
-SearchSlot& SlotAt(StreamAnalyzer* analyzer, int64_t position) {
-    return analyzer->slots[static_cast<size_t>(position) & (analyzer->slots.size() - 1)];
-}
 
 void EnsureSlotsReach(StreamAnalyzer* analyzer, int64_t lastPosition) {
     const int64_t needed = lastPosition - analyzer->pendingStart + 1;
@@ -97,10 +104,6 @@ void EnsureSlotsReach(StreamAnalyzer* analyzer, int64_t lastPosition) {
     analyzer->slots.swap(grown);
 }
 
-int64_t StreamLength(const StreamAnalyzer* analyzer) {
-    return analyzer->pendingStart + static_cast<int64_t>(analyzer->pending.size());
-}
-
 bool Cheaper(const SearchEntry& a, const SearchEntry& b) {
     if (a.unknownCost != b.unknownCost) {
         return a.unknownCost < b.unknownCost;
@@ -117,6 +120,7 @@ void StartSearchAt(StreamAnalyzer* analyzer, int64_t position) {
     analyzer->candidates.clear();
     analyzer->processed = position;
     analyzer->lastCheck = position;
+    analyzer->settledAt = -1;
     analyzer->retryAt = position;
     analyzer->rootIndex = 0;
     SlotAt(analyzer, position) = SearchSlot();
@@ -146,9 +150,10 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
                               complete, position};
     int32_t matcherCount = 0;
     const ProtocolMatcher* matchers = ListProtocolMatchers(&matcherCount);
+    const MatcherTables& tables = GetMatcherTables();
     found->clear();
-    const uint32_t possible = ListFirstByteMatchers()[input.bytes[0]];
-    for (int32_t m = 0; m < matcherCount; ++m) {
+    const uint32_t possible = tables.firstByteMatchers[input.bytes[0]];
+    for (int32_t m = 0; m < matcherCount && (possible >> m) != 0; ++m) {
         if ((possible & (1u << m)) != 0 && matchers[m].matchFrames(input, found) == MatchNeedsMore) {
             return false;
         }
@@ -161,17 +166,12 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
         if (entry.contextProtocol < 0) {
             continue;
         }
-        const ProtocolMatcher* owner = nullptr;
-        for (int32_t m = 0; m < matcherCount; ++m) {
-            if (matchers[m].protocol == entry.contextProtocol) {
-                owner = &matchers[m];
-            }
-        }
+        // Only a protocol with repeats sets a context.
+        const RepeatMatcher matchRepeat = tables.repeatOf[entry.contextProtocol];
         DecodedFrame context;
         context.protocol = entry.contextProtocol;
         context.data = entry.contextData;
-        if (owner != nullptr && owner->matchRepeat != nullptr &&
-            owner->matchRepeat(input, context, &repeatLength[i], &repeatError[i]) == MatchNeedsMore) {
+        if (matchRepeat(input, context, &repeatLength[i], &repeatError[i]) == MatchNeedsMore) {
             return false;
         }
     }
@@ -200,14 +200,9 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
             next.errorCost = from.errorCost + ErrorCost(candidate.frame.errorPercent);
             next.step = kStepFrame;
             next.candidate = firstFrameId + static_cast<int64_t>(c);
-            next.contextProtocol = -1;
-            next.contextData = 0;
-            for (int32_t m = 0; m < matcherCount; ++m) {
-                if (matchers[m].protocol == candidate.frame.protocol && matchers[m].matchRepeat) {
-                    next.contextProtocol = candidate.frame.protocol;
-                    next.contextData = candidate.frame.data;
-                }
-            }
+            const bool repeats = tables.repeatOf[candidate.frame.protocol] != nullptr;
+            next.contextProtocol = repeats ? candidate.frame.protocol : -1;
+            next.contextData = repeats ? candidate.frame.data : 0;
             Relax(analyzer, position + candidate.length + 1, next);
         }
         if (repeatLength[i] > 0) {

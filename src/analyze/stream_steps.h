@@ -10,13 +10,18 @@
 
 enum SearchStep : int32_t { kStepRoot, kStepUnknown, kStepFrame, kStepRepeat };
 
-SearchSlot& SlotAt(StreamAnalyzer* analyzer, int64_t position);
+// Every step asks for these: defined here, so that they inline.
+inline SearchSlot& SlotAt(StreamAnalyzer* analyzer, int64_t position) {
+    return analyzer->slots[static_cast<size_t>(position) & (analyzer->slots.size() - 1)];
+}
 // Makes room in the slots for the positions from pendingStart to
 // `lastPosition`: the slots double, keeping the entries of the positions
 // that were in them.
 void EnsureSlotsReach(StreamAnalyzer* analyzer, int64_t lastPosition);
 // Stream index after the last byte that has arrived.
-int64_t StreamLength(const StreamAnalyzer* analyzer);
+inline int64_t StreamLength(const StreamAnalyzer* analyzer) {
+    return analyzer->pendingStart + static_cast<int64_t>(analyzer->pending.size());
+}
 // Fewer unclaimed bytes, then a smaller error sum.
 bool Cheaper(const SearchEntry& a, const SearchEntry& b);
 // Begins the search at `position` with a bare root.

@@ -222,3 +222,54 @@ TEST(AnalyzeCliFormat, DataDigitsFollowTheBitsAndSonyShowsFive)
             << c.shown;
     }
 }
+
+TEST(AnalyzeCliCounts, ARepeatCountPast2To31IsShownWholeInEveryForm)
+{
+    DecodedFrame nec = MakeFrame(ProtocolNec, 32, 0xBA45FF00, 0x00, 0x45);
+    nec.repeats = (int64_t{1} << 31) + 5;
+    const std::vector<JsonValue> lines = ParseJsonLines(Report(AnalyzeJsonForm, {FrameEvent(nec)}));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(FindMember(lines[0], "repeats")->numberText, "2147483653");
+    const std::string text = Report(AnalyzeTextForm, {FrameEvent(nec)});
+    EXPECT_NE(text.find(" 2147483653 "), std::string::npos) << text;
+    EXPECT_EQ(Report(AnalyzeSimForm, {FrameEvent(nec)}), "nec:0x00:0x45:2147483653\n");
+}
+
+TEST(AnalyzeCliCounts, TheSummaryCountsARunThatCameInPiecesOnce)
+{
+    StreamEvent first = UnknownEvent(0, std::vector<uint8_t>(kUnknownPieceBytes, 81));
+    StreamEvent second = UnknownEvent(kUnknownPieceBytes, {81, 27});
+    second.unknown.continued = true;
+    const std::vector<JsonValue> lines = ParseJsonLines(
+        Report(AnalyzeJsonForm, {first, second, UnknownEvent(kUnknownPieceBytes + 5, {47})}));
+    ASSERT_EQ(lines.size(), 4u);  // each piece shown, then the summary
+    EXPECT_EQ(FindMember(lines[1], "start")->numberText, std::to_string(kUnknownPieceBytes));
+    EXPECT_EQ(FindMember(lines.back(), "unknown")->numberText, "2");
+    const std::string text = Report(AnalyzeTextForm, {first, second});
+    EXPECT_NE(text.find("summary: 0 frames, 1 unknown run\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("hint: 1 unknown run: "), std::string::npos) << text;
+}
+
+// Many distinct codes, each seen twice: every one counted under its own
+// code, in the order first seen (the summary finds codes by hash).
+TEST(AnalyzeCliCounts, ManyDistinctCodesAreEachCountedInOrder)
+{
+    constexpr uint32_t kCodes = 5000;
+    std::vector<StreamEvent> events;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (uint32_t code = 0; code < kCodes; ++code) {
+            events.push_back(FrameEvent(MakeFrame(ProtocolNec, 32, code * 2654435761u, code & 0xFF,
+                                                  kNoValue)));
+        }
+    }
+    const std::vector<JsonValue> lines = ParseJsonLines(Report(AnalyzeJsonForm, events));
+    ASSERT_FALSE(lines.empty());
+    const JsonValue* codes = FindMember(lines.back(), "codes");
+    ASSERT_NE(codes, nullptr);
+    ASSERT_EQ(codes->items.size(), kCodes);
+    for (uint32_t code = 0; code < kCodes; code += 499) {
+        EXPECT_EQ(FindMember(codes->items[code], "data")->text,
+                  FormatFrameData(MakeFrame(ProtocolNec, 32, code * 2654435761u, 0, 0)));
+        EXPECT_EQ(FindMember(codes->items[code], "count")->numberText, "2");
+    }
+}

@@ -1,10 +1,11 @@
 // How a frame's numbers are written in every form: the payload's
-// hexadecimal digits, and the widths of the address and command in the text
-// form's columns.
+// hexadecimal digits, the widths of the address and command in the text
+// form's columns, and the intervals of unclaimed runs in microseconds.
 
 #include "analyze_report.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -25,9 +26,29 @@ const FieldDigits kFieldDigits[kProtocolCount] = {
 
 const FieldDigits kNoDigits = {0, 0};
 
+// Decimal digits of the longest interval a byte gives (255 x 64 us), and
+// its terminating zero.
+constexpr size_t kIntervalTextSize = 6;
+
 // Sony's data holds the measured bits; irtick prints them in five digits.
 constexpr int32_t kSonyDataDigits = 5;
 constexpr int32_t kBitsPerDigit = 4;
+
+const char* IntervalText(uint8_t byte)
+{
+    // Made once: an unclaimed run prints one per byte, and noise is mostly
+    // unclaimed bytes.
+    static const auto texts = [] {
+        struct Texts {
+            char text[kByteValueCount][kIntervalTextSize];
+        } made;
+        for (int32_t value = 0; value < kByteValueCount; ++value) {
+            std::snprintf(made.text[value], kIntervalTextSize, "%d", value * kTickMicroseconds);
+        }
+        return made;
+    }();
+    return texts.text[byte];
+}
 
 }  // namespace
 
@@ -46,4 +67,12 @@ std::string FormatFrameData(const DecodedFrame& frame)
     std::snprintf(text, sizeof text, "%0*llX", static_cast<int>(digits),
                   static_cast<unsigned long long>(frame.data));
     return text;
+}
+
+void AppendIntervalText(std::string* line, uint8_t byte, size_t width)
+{
+    const char* text = IntervalText(byte);
+    const size_t length = std::strlen(text);
+    if (length < width) line->append(width - length, ' ');
+    line->append(text, length);
 }

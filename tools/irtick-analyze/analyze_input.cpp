@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "analyze_terminal.h"
 
@@ -77,12 +78,13 @@ int AnalyzeCapture(const std::string& name, bool undoCrlf, AnalyzeReport* report
     }
     BeginCaptureReport(report, standardInput ? kStandardInputTitle : name);
     CrlfUndo undo;
-    std::vector<uint8_t> chunk(kReadChunkSize);
+    // Not zero-filled: a small capture touches only the bytes it reads.
+    const std::unique_ptr<uint8_t[]> chunk(new uint8_t[kReadChunkSize]);
     std::vector<uint8_t> undone;
     std::vector<StreamEvent> events;
     int result = 0;
     for (;;) {
-        const size_t count = std::fread(chunk.data(), 1, chunk.size(), file);
+        const size_t count = std::fread(chunk.get(), 1, kReadChunkSize, file);
         if (count == 0) {
             if (std::ferror(file)) {
                 *message = (standardInput ? std::string(kStandardInputTitle) : name) + ": " +
@@ -92,11 +94,11 @@ int AnalyzeCapture(const std::string& name, bool undoCrlf, AnalyzeReport* report
             break;
         }
         if (!undoCrlf) {
-            AnalyzeBytes(analyzer, report, chunk.data(), count, &events);
+            AnalyzeBytes(analyzer, report, chunk.get(), count, &events);
             continue;
         }
         undone.clear();
-        UndoCrlf(&undo, chunk.data(), count, &undone);
+        UndoCrlf(&undo, chunk.get(), count, &undone);
         AnalyzeBytes(analyzer, report, undone.data(), undone.size(), &events);
     }
     if (!standardInput) std::fclose(file);

@@ -112,12 +112,16 @@ void CountCaptureBytes(AnalyzeReport* report, const uint8_t* bytes, size_t count
 void ReportStreamEvents(AnalyzeReport* report, const std::vector<StreamEvent>& events)
 {
     for (const StreamEvent& event : events) {
-        if (event.kind == StreamFrameEvent) {
-            CountFrame(report, event.frame);
-            ShowFrame(report, event.frame);
-        } else {
-            CountUnknown(report, event.unknown);
-            ShowUnknown(report, event.unknown);
+        switch (event.kind) {
+            case StreamFrameEvent:
+                CountFrame(report, event.frame);
+                ShowFrame(report, event.frame);
+                break;
+            case StreamUnknownEvent:
+                CountUnknown(report, event.unknown);
+                ShowUnknown(report, event.unknown);
+                break;
+            default: break;
         }
     }
     if (report->live) std::fflush(report->out);

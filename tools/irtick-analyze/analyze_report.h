@@ -89,6 +89,9 @@ FieldDigits ProtocolFieldDigits(int32_t protocol);
 // The payload in uppercase hexadecimal, zero-padded to ceil(bits / 4)
 // digits (Sony: five, the value irtick prints).
 std::string FormatFrameData(const DecodedFrame& frame);
+// A byte's interval in microseconds, in decimal, appended right-aligned in
+// `width` columns (0: as it is).
+void AppendIntervalText(std::string* line, uint8_t byte, size_t width);
 
 // The forms' own parts (analyze_report_text.cpp, analyze_report_json.cpp,
 // analyze_sim_script.cpp, analyze_histogram.cpp).

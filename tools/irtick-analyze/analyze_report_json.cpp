@@ -46,10 +46,13 @@ void PrintJsonFrame(FILE* out, const DecodedFrame& frame)
 void PrintJsonUnknown(FILE* out, const UnknownRun& run)
 {
     std::fprintf(out, "{\"type\":\"unknown\",\"start\":%" PRId64 ",\"intervals_us\":[", run.start);
+    std::string intervals;
     for (size_t index = 0; index < run.bytes.size(); ++index) {
-        std::fprintf(out, index == 0 ? "%d" : ",%d", static_cast<int>(run.bytes[index]) * kTickMicroseconds);
+        if (index > 0) intervals += ',';
+        AppendIntervalText(&intervals, run.bytes[index], 0);
     }
-    std::fputs("]}\n", out);
+    intervals += "]}\n";
+    std::fputs(intervals.c_str(), out);
 }
 
 void PrintJsonSummary(FILE* out, const AnalyzeReport& report)

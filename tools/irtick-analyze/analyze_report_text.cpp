@@ -18,6 +18,7 @@ constexpr char kNoValueText[] = "-";
 // interval).
 constexpr size_t kIntervalsPerLine = 9;
 constexpr char kIntervalIndent[] = "                      ";
+constexpr size_t kIntervalWidth = 5;
 
 // A value in at least `digits` hexadecimal digits (more when it needs
 // them: an NEC address above 0xFF shows all four), or "-".
@@ -64,11 +65,17 @@ void PrintTextFrame(FILE* out, const DecodedFrame& frame, int64_t count)
 void PrintTextUnknown(FILE* out, const UnknownRun& run)
 {
     std::fprintf(out, "%10" PRId64 "  %-9s ", run.start, "unknown");
+    std::string line;
     for (size_t index = 0; index < run.bytes.size(); ++index) {
-        if (index > 0 && index % kIntervalsPerLine == 0) std::fprintf(out, "\n%s", kIntervalIndent);
-        std::fprintf(out, " %5d", static_cast<int>(run.bytes[index]) * kTickMicroseconds);
+        if (index > 0 && index % kIntervalsPerLine == 0) {
+            line += '\n';
+            line += kIntervalIndent;
+        }
+        line += ' ';
+        AppendIntervalText(&line, run.bytes[index], kIntervalWidth);
     }
-    std::fputs(" us\n", out);
+    line += " us\n";
+    std::fputs(line.c_str(), out);
 }
 
 std::string DescribeUnknownHint(const UnknownHint& hint)
