@@ -85,6 +85,14 @@ void WriteStandardOutput(const char* text, size_t length)
     std::fflush(stdout);
 }
 
+bool IsStandardErrorInteractive() { return IsConsole(GetStdHandle(STD_ERROR_HANDLE)); }
+
+void WriteStandardError(const char* text, size_t length)
+{
+    std::fwrite(text, 1, length, stderr);
+    std::fflush(stderr);
+}
+
 bool IsKeyWaiting()
 {
     if (heldSecondCode != kNoSecondCode) return true;

@@ -75,4 +75,74 @@ TEST_F(MonitorDecode, EnterAndSpaceInMidFrameLeaveTheDecodersAlone)
     EXPECT_TRUE(fakeReads.empty());
 }
 
+RunOptions Options(std::vector<const char*> arguments)
+{
+    arguments.insert(arguments.begin(), "irtick");
+    return ParseRunOptions(static_cast<int>(arguments.size()), arguments.data());
+}
+
+// Runs the loop over the scripted reads and gives what it printed.
+std::string RunLoop(const RunOptions& options, const std::vector<FakeRead>& reads)
+{
+    fakeReads.assign(reads.begin(), reads.end());
+    RunMonitor(options);
+    EXPECT_TRUE(fakeReads.empty()) << "the loop ended before the script did";
+    return fakeConsoleOutput;
+}
+
+// Recording into a file with standard error on a terminal: the status line
+// counts bytes, seconds and the codes printed, is redrawn at most every
+// 250 ms and only when it changed, and is erased before the port closes.
+// Standard output is the same as without it.
+TEST_F(MonitorDecode, StatusLineWhileRecordingCountsBytesSecondsAndCodes)
+{
+    const std::vector<unsigned char> nec = FrameBits(211, 0xBA45FF00u, 32, 18, 35);
+    const std::vector<unsigned char> sony = FrameBits(47, 0xF5u, 11, 19, 28);
+    const std::vector<FakeRead> reads = {
+        {{nec.begin(), nec.begin() + 16}, {}, true, 100},
+        {{nec.begin() + 16, nec.begin() + 32}, {}, true, 50},
+        {{nec.begin() + 32, nec.end()}, {}, true, 50},  // the code at 200 ms: not yet drawn
+        {{}, {}, true, 100},                            // 300 ms: drawn
+        {sony, {}, true, 100},                            // 400 ms: too soon
+        {{}, {}, true, 700},                              // 1100 ms: drawn, 1 s
+        {{}, {}, true, 100},                              // nothing changed
+        {{}, {kQuitKey}, true, 200},
+    };
+    const RunOptions options = Options({"-n", "-s12"});
+    const std::string onTerminal = RunLoop(options, reads);
+    EXPECT_TRUE(fakeStatusTranscript.empty()) << "standard output on a terminal shows no status";
+
+    ResetFakeSerial();
+    ResetFakeConsole();
+    receiverPort = FakePortHandle();
+    fakeOutputInteractive = false;
+    necDecoder = NecDecoder{};
+    sonyDecoder = SonyDecoder{};
+    EXPECT_EQ(RunLoop(options, reads), onTerminal);
+    EXPECT_EQ(fakeStatusTranscript,
+              "[irtick: 0 bytes, 0 s, NEC codes: 0, Sony codes: 0]"
+              "[irtick: 33 bytes, 0 s, NEC codes: 1, Sony codes: 0]"
+              "[irtick: 45 bytes, 1 s, NEC codes: 1, Sony codes: 1]"
+              "[]");
+    ASSERT_GE(fakeSerialCalls.size(), 3u);
+    EXPECT_EQ(fakeSerialCalls[fakeSerialCalls.size() - 3], "EscapeCommFunction CLRDTR");
+}
+
+// No status where nobody looks at it (standard error redirected too), and
+// no codes in character mode, where the decoders do not run.
+TEST_F(MonitorDecode, StatusLineOnlyOnATerminalAndWithoutCodesInCharacterMode)
+{
+    fakeOutputInteractive = false;
+    fakeErrorInteractive = false;
+    RunLoop(Options({"-n"}), {{{211}, {kQuitKey}, true, 300}});
+    EXPECT_TRUE(fakeStatusTranscript.empty());
+
+    ResetFakeSerial();
+    ResetFakeConsole();
+    receiverPort = FakePortHandle();
+    fakeOutputInteractive = false;
+    RunLoop(Options({"-a", "-n", "-s12"}), {{{72, 105}, {kQuitKey}, true, 300}});
+    EXPECT_EQ(fakeStatusTranscript, "[irtick: 0 bytes, 0 s][irtick: 2 bytes, 0 s][]");
+}
+
 }  // namespace
