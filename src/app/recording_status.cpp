@@ -17,7 +17,7 @@ namespace {
 constexpr unsigned long long kMillisecondsPerSecond = 1000;
 
 struct RecordingStatus {
-    bool shown;
+    bool wanted;  // standard output recorded, standard error on a terminal
     bool showNec;
     bool showSony;
     unsigned long long startMilliseconds;
@@ -60,38 +60,40 @@ void DrawStatus(unsigned long long now)
 void StartRecordingStatus(const RunOptions& options)
 {
     recordingStatus = RecordingStatus();
-    // On a terminal the fields themselves show that bytes arrive; with
-    // standard error redirected too, nobody is looking.
-    if (IsStandardOutputInteractive() || !IsStandardErrorInteractive()) return;
-    recordingStatus.shown = true;
+    // On a terminal the fields themselves show that bytes arrive; output
+    // to /dev/null records nothing; with standard error redirected too,
+    // nobody is looking.
+    if (!IsStandardOutputFileOrPipe() || !IsStandardErrorInteractive()) return;
+    recordingStatus.wanted = true;
     // In character mode the decoders do not run.
     recordingStatus.showNec = !options.rawText && options.necDecoding;
     recordingStatus.showSony = !options.rawText && options.sonyBits != 0;
     recordingStatus.startMilliseconds = ReadClockMilliseconds();
-    DrawStatus(recordingStatus.startMilliseconds);
 }
 
 void CountStatusCodes()
 {
     // A decoder is in its Complete state exactly on the call that printed
     // a code: the next value moves it on.
-    if (!recordingStatus.shown) return;
+    if (!recordingStatus.wanted) return;
     if (recordingStatus.showNec && necDecoder.state == NecComplete) ++recordingStatus.necCodes;
     if (recordingStatus.showSony && sonyDecoder.state == SonyComplete) ++recordingStatus.sonyCodes;
 }
 
 void UpdateRecordingStatus(unsigned long byteCount)
 {
-    if (!recordingStatus.shown) return;
+    if (!recordingStatus.wanted) return;
     recordingStatus.bytes += byteCount;
     const unsigned long long now = ReadClockMilliseconds();
-    if (now - recordingStatus.lastDrawMilliseconds < kStatusRedrawMilliseconds) return;
+    if (now - recordingStatus.startMilliseconds < kStatusFirstDrawMilliseconds) return;
+    const bool drawn = recordingStatus.text[0] != '\0';
+    if (drawn && now - recordingStatus.lastDrawMilliseconds < kStatusRedrawMilliseconds) return;
     DrawStatus(now);
 }
 
 void EndRecordingStatus()
 {
-    if (!recordingStatus.shown) return;
-    recordingStatus.shown = false;
-    EraseStatusLine();
+    const bool drawn = recordingStatus.text[0] != '\0';
+    recordingStatus.wanted = false;
+    if (drawn) EraseStatusLine();
 }

@@ -25,6 +25,9 @@ void PrintErrorText(const char* format, ...)
 // True when standard output, or standard error, is a terminal or console.
 bool IsStandardOutputInteractive();
 bool IsStandardErrorInteractive();
+// True when standard output is a file on disk or a pipe (a recording, not
+// a terminal nor a device such as /dev/null).
+bool IsStandardOutputFileOrPipe();
 
 // One status line on standard error, rewritten in place: each call
 // replaces the text shown before (kept to kStatusLineCapacity characters,

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,6 +96,13 @@ void WriteStandardError(const char* text, size_t length)
 bool IsStandardOutputInteractive() { return isatty(STDOUT_FILENO) != 0; }
 
 bool IsStandardErrorInteractive() { return isatty(STDERR_FILENO) != 0; }
+
+bool IsStandardOutputFileOrPipe()
+{
+    struct stat output {};
+    if (fstat(STDOUT_FILENO, &output) != 0) return false;
+    return S_ISREG(output.st_mode) || S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode);
+}
 
 bool IsKeyWaiting()
 {

@@ -12,6 +12,7 @@ std::string fakeErrorOutput;
 std::string fakeStatusTranscript;
 bool fakeOutputInteractive = true;
 bool fakeErrorInteractive = true;
+bool fakeOutputFileOrPipe = false;
 
 namespace {
 
@@ -36,6 +37,7 @@ void ResetFakeConsole()
     fakeStatusTranscript.clear();
     fakeOutputInteractive = true;
     fakeErrorInteractive = true;
+    fakeOutputFileOrPipe = false;
 }
 
 void PrintText(const char* format, ...)
@@ -60,6 +62,7 @@ void PrintErrorText(const char* format, ...)
 
 bool IsStandardOutputInteractive() { return fakeOutputInteractive; }
 bool IsStandardErrorInteractive() { return fakeErrorInteractive; }
+bool IsStandardOutputFileOrPipe() { return fakeOutputFileOrPipe; }
 
 void ShowStatusLine(const char* text) { fakeStatusTranscript += std::string("[") + text + "]"; }
 void EraseStatusLine() { fakeStatusTranscript += "[]"; }

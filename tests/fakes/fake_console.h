@@ -18,6 +18,8 @@ extern std::string fakeStatusTranscript;
 // both true (a terminal) after ResetFakeConsole.
 extern bool fakeOutputInteractive;
 extern bool fakeErrorInteractive;
+// What IsStandardOutputFileOrPipe gives; false after ResetFakeConsole.
+extern bool fakeOutputFileOrPipe;
 
 // Key code the stand-ins inject when a test's script runs out, so that a
 // faulty loop ends instead of spinning; the test fails as well.
