@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,13 @@ std::vector<std::string> FramesBefore(const std::vector<ParsedFrame>& whole, siz
         frames.push_back(whole[index].start + " " + DescribePresses({whole[index]})[0]);
     }
     return frames;
+}
+
+// JSON Lines without the "file" member that closes each object.
+std::string WithoutFile(const std::string& output)
+{
+    static const std::regex kFileMember(",\"file\":(null|\"[^\"]*\")\\}");
+    return std::regex_replace(output, kFileMember, "}");
 }
 
 }  // namespace
@@ -113,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OptionAfterCapture", {"@empty.bin", "--json"}, 0, "", "{\"type\":\"summary\""},
         UsageCase{"EmptyCapture", {"@empty.bin"}, 0, "", "summary: 0 frames, 0 unknown runs\n"},
         UsageCase{"EmptyCaptureJson", {"--json", "@empty.bin"}, 0, "",
-                  "{\"type\":\"summary\",\"frames\":0,\"unknown\":0,\"codes\":[]}\n"},
+                  "{\"type\":\"summary\",\"frames\":0,\"unknown\":0,\"codes\":[],\"file\":"},
         UsageCase{"EmptyCaptureHistogram", {"--histogram", "@empty.bin"}, 0, "", "intervals: 0\n"}));
 
 TEST_F(AnalyzeCliProgram, EachCaptureIsAnalysedFromAFreshStartAndAnUnreadableOneDoesNotStopTheRest)
@@ -157,11 +165,12 @@ TEST_F(AnalyzeCliProgram, ACrlfExpandedCaptureGivesTheSameJsonAsTheCaptureItself
     ASSERT_TRUE(direct.exited && undone.exited && piped.exited);
     EXPECT_EQ(direct.exitStatus, 0);
     EXPECT_FALSE(ParseFrames(direct.output).empty()) << direct.output;
-    EXPECT_EQ(undone.output, direct.output);
-    EXPECT_EQ(piped.output, direct.output);
+    // The same but for the file each object names.
+    EXPECT_EQ(WithoutFile(undone.output), WithoutFile(direct.output));
+    EXPECT_EQ(WithoutFile(piped.output), WithoutFile(direct.output));
     // And without --crlf the expanded capture is read as it stands.
     const ProgramResult asItStands = RunAnalyze({"--json", Path("windows.bin")});
-    EXPECT_NE(asItStands.output, direct.output);
+    EXPECT_NE(WithoutFile(asItStands.output), WithoutFile(direct.output));
 }
 
 TEST_F(AnalyzeCliProgram, TheSimScriptReplaysTheSamePresses)

@@ -75,6 +75,7 @@ int AnalyzeCapture(const std::string& name, bool undoCrlf, AnalyzeReport* report
         *message = name + ": " + std::strerror(ENOMEM);
         return -1;
     }
+    report->file = standardInput ? std::string() : name;
     BeginCaptureReport(report, standardInput ? kStandardInputTitle : name);
     CrlfUndo undo;
     std::vector<uint8_t> chunk(kReadChunkSize);

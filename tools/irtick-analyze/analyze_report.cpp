@@ -76,7 +76,7 @@ void ShowFrame(AnalyzeReport* report, const DecodedFrame& frame)
 {
     switch (report->form) {
         case AnalyzeTextForm: ShowTextFrame(report, frame); break;
-        case AnalyzeJsonForm: PrintJsonFrame(report->out, frame); break;
+        case AnalyzeJsonForm: PrintJsonFrame(report->out, frame, report->file); break;
         case AnalyzeSimForm: AddSimFrame(report, frame); break;
         default: break;  // the histogram shows bytes, not frames
     }
@@ -89,7 +89,7 @@ void ShowUnknown(AnalyzeReport* report, const UnknownRun& run)
             ShowHeldFrame(report);
             PrintTextUnknown(report->out, run);
             break;
-        case AnalyzeJsonForm: PrintJsonUnknown(report->out, run); break;
+        case AnalyzeJsonForm: PrintJsonUnknown(report->out, run, report->file); break;
         default: break;  // the script replays presses only
     }
 }

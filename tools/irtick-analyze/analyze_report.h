@@ -43,6 +43,9 @@ struct AnalyzeReport {
     int32_t form = 0;         // an AnalyzeForm
     FILE* out = nullptr;
     bool live = false;        // each frame at once, nothing folded
+    // The capture file as named on the command line, for JSON's "file";
+    // empty for standard input and a live port (null there).
+    std::string file;
     // The capture being reported.
     int64_t frames = 0;
     int64_t unknownRuns = 0;
@@ -98,9 +101,14 @@ void PrintTextUnknown(FILE* out, const UnknownRun& run);
 void PrintTextSummary(FILE* out, const AnalyzeReport& report);
 std::string DescribeUnknownHint(const UnknownHint& hint);
 
-void PrintJsonFrame(FILE* out, const DecodedFrame& frame);
-void PrintJsonUnknown(FILE* out, const UnknownRun& run);
+// Each object ends with "file": the capture's name, or null.
+void PrintJsonFrame(FILE* out, const DecodedFrame& frame, const std::string& file);
+void PrintJsonUnknown(FILE* out, const UnknownRun& run, const std::string& file);
 void PrintJsonSummary(FILE* out, const AnalyzeReport& report);
+// A JSON string in quotes: '"', '\\' and control characters escaped, and
+// each byte that is no part of valid UTF-8 (a Linux file name may hold any)
+// as U+FFFD, so that the line stays valid JSON.
+void PrintJsonString(FILE* out, const std::string& text);
 
 // The irtick-sim items of one press, separated by blanks ("nec:0x00:0x45:2",
 // or "us:..." where no item stands for the frame).  times: how often the
