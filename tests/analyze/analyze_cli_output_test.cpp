@@ -95,6 +95,47 @@ TEST(AnalyzeCliJson, TheSummaryCountsFrameObjectsPerCodeInTheOrderCodesFirstCame
     EXPECT_EQ(FindMember(codes->items[1], "count")->numberText, "1");
 }
 
+// RC5 and RC6 carry a toggle in their data that flips from press to
+// press: the summary counts one code per protocol, address and command
+// whatever the toggle, in text and JSON.  Other data that differs is
+// another code.
+TEST(AnalyzeCliJson, TheSummaryCountsAnRc5OrRc6CodeOnceWhateverItsToggle)
+{
+    const auto Toggled = [](DecodedFrame frame, int32_t toggle, uint64_t toggleBit) {
+        frame.toggle = toggle;
+        if (toggle != 0) frame.data |= toggleBit;
+        return frame;
+    };
+    const DecodedFrame rc5 = MakeFrame(ProtocolRc5, 14, 0x3175, 0x05, 0x35);
+    const DecodedFrame rc6 = MakeFrame(ProtocolRc6, 21, 0x101A0C, 0x1A, 0x0C);
+    const DecodedFrame otherRc5 = MakeFrame(ProtocolRc5, 14, 0x3176, 0x05, 0x36);
+    const std::vector<StreamEvent> events = {
+        FrameEvent(Toggled(rc5, 0, 1u << 11)), FrameEvent(Toggled(rc6, 1, 1u << 16)),
+        FrameEvent(Toggled(rc5, 1, 1u << 11)), FrameEvent(Toggled(rc6, 0, 1u << 16)),
+        FrameEvent(Toggled(otherRc5, 1, 1u << 11)), FrameEvent(Toggled(rc5, 0, 1u << 11))};
+    const std::vector<JsonValue> lines = ParseJsonLines(Report(AnalyzeJsonForm, events));
+    ASSERT_EQ(lines.size(), 7u);
+    const JsonValue* codes = FindMember(lines.back(), "codes");
+    ASSERT_NE(codes, nullptr);
+    std::vector<std::string> counted;
+    for (const JsonValue& code : codes->items) {
+        counted.push_back(FindMember(code, "protocol")->text + " " +
+                          FindMember(code, "command")->numberText + " x" +
+                          FindMember(code, "count")->numberText);
+    }
+    EXPECT_EQ(counted, (std::vector<std::string>{"RC5 53 x3", "RC6 12 x2", "RC5 54 x1"}));
+
+    const std::string text = Report(AnalyzeTextForm, events);
+    const size_t summary = text.find("summary: 6 frames");
+    ASSERT_NE(summary, std::string::npos) << text;
+    size_t rows = 0;
+    for (size_t at = text.find("\n  RC", summary); at != std::string::npos;
+         at = text.find("\n  RC", at + 1)) {
+        ++rows;
+    }
+    EXPECT_EQ(rows, 3u) << text;
+}
+
 TEST(AnalyzeCliJson, AnEmptyCaptureGivesAnEmptySummary)
 {
     EXPECT_EQ(Report(AnalyzeJsonForm, {}),

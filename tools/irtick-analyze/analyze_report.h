@@ -17,10 +17,11 @@
 struct CodeCount {
     int32_t protocol = 0;
     int32_t bits = 0;
-    uint64_t data = 0;
+    uint64_t data = 0;         // the first frame's
     int32_t address = kNoValue;
     int32_t command = kNoValue;
     int64_t count = 0;
+    bool toggled = false;      // RC5, RC6: the data holds a toggle, not part of the code
 };
 
 // Unknown runs that got the same closing hint.
