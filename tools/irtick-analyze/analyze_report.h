@@ -115,6 +115,12 @@ void PrintJsonString(FILE* out, const std::string& text);
 // or "us:..." where no item stands for the frame).  times: how often the
 // frame came one after the other (Samsung32 and Sony only).
 std::string FormSimItems(const DecodedFrame& frame, int64_t times);
+// The irtick-sim items that send a run of unclaimed bytes again: us: items
+// of its intervals (a byte below 3 is an interval that wrapped the
+// counter: 256 to 258 ticks), one item per kSimIntervalsPerItem of them so
+// that no argument grows too long; in a row they replay as one run.
+constexpr size_t kSimIntervalsPerItem = 1000;
+std::string FormUnknownSimItems(const UnknownRun& run);
 // True when `next` may be counted into the pending item.
 bool JoinsSimItem(const PendingSimItem& item, const DecodedFrame& next);
 
