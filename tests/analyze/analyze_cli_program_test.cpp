@@ -105,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     Options, AnalyzeCliUsage,
     ::testing::Values(
         UsageCase{"Help", {"--help"}, 0, "", "Usage: irtick-analyze"},
+        UsageCase{"ShortHelp", {"@missing.bin", "-h"}, 0, "", "Usage: irtick-analyze"},
         UsageCase{"Version", {"--version"}, 0, "", std::string("irtick-analyze ") + ANALYZE_CLI_VERSION + "\n"},
         UsageCase{"UnknownLong", {"--bogus"}, 2, "unknown option --bogus", ""},
         UsageCase{"UnknownShort", {"-x"}, 2, "unknown option -x", ""},
