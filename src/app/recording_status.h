@@ -3,7 +3,7 @@
 // one line there shows that bytes arrive, rewritten in place at most four
 // times a second and erased at the end.  Standard output is untouched.
 //
-// It shows from the recording's second second on: a short run, such as a
+// It shows after the recording's first two seconds: a short run, such as a
 // script's, leaves the terminal as it was.
 #pragma once
 

@@ -90,8 +90,8 @@ std::string RunLoop(const RunOptions& options, const std::vector<FakeRead>& read
     return fakeConsoleOutput;
 }
 
-// Recording into a file with standard error on a terminal: from the
-// second second on, the status line counts bytes, seconds and the codes
+// Recording into a file with standard error on a terminal: after the
+// first two seconds, the status line counts bytes, seconds and the codes
 // printed; it is redrawn at most every 250 ms and only when it changed, and
 // erased before the port closes.  Standard output is the same as without
 // it.

@@ -106,8 +106,8 @@ TEST_F(IrtickE2eTest, StandardOutputToAFileHoldsTheCompleteOutput)
     EXPECT_EQ(Printable(run->output), "");
 }
 
-// Recording into a file with standard error on the terminal: from the
-// second second on one status line there, rewritten in place (never a line
+// Recording into a file with standard error on the terminal: after the
+// first two seconds one status line there, rewritten in place (never a line
 // feed) at most four times a second with the bytes, the seconds and the
 // NEC codes; erased at the end.  The file gets what it always got.
 TEST_F(IrtickE2eTest, StatusLineOnStandardErrorWhileRecordingToAFile)
