@@ -102,28 +102,36 @@ void WriteOutHeldOutputOnEnding()
     writtenCount = held;
 }
 
-void PrintText(const char* format, ...)
+namespace {
+
+// Formats and hands the text to `write`: standard output's or standard
+// error's way.
+void WriteFormatted(void (*write)(const char* text, size_t length), const char* format,
+                    va_list arguments)
 {
     char shortText[kShortTextSize];
+    FormattedText formatted = FormatText(shortText, sizeof shortText, format, arguments);
+    if (formatted.text == nullptr) return;
+    write(formatted.text, formatted.length);
+    ReleaseFormattedText(&formatted);
+}
+
+}  // namespace
+
+void PrintText(const char* format, ...)
+{
     va_list arguments;
     va_start(arguments, format);
-    FormattedText formatted = FormatText(shortText, sizeof shortText, format, arguments);
+    WriteFormatted(PutOutput, format, arguments);
     va_end(arguments);
-    if (formatted.text == nullptr) return;
-    PutOutput(formatted.text, formatted.length);
-    ReleaseFormattedText(&formatted);
 }
 
 void PrintErrorText(const char* format, ...)
 {
-    char shortText[kShortTextSize];
     va_list arguments;
     va_start(arguments, format);
-    FormattedText formatted = FormatText(shortText, sizeof shortText, format, arguments);
+    WriteFormatted(WriteStandardError, format, arguments);
     va_end(arguments);
-    if (formatted.text == nullptr) return;
-    WriteStandardError(formatted.text, formatted.length);
-    ReleaseFormattedText(&formatted);
 }
 
 void ShowStatusLine(const char* text)
