@@ -9,6 +9,7 @@
 #include "analyze_terminal.h"
 #include "console/console.h"
 #include "link/receiver_port.h"
+#include "link/serial_services.h"  // ReadClockMilliseconds
 
 namespace {
 
@@ -34,7 +35,7 @@ struct SilentStart {
 void NoteSilentStart(SilentStart* silent, const std::string& portName)
 {
     if (silent->byteSeen || silent->noticed) return;
-    if (GetTickCount64() - silent->poweredAt < kSilentStartNoticeMilliseconds) return;
+    if (ReadClockMilliseconds() - silent->poweredAt < kSilentStartNoticeMilliseconds) return;
     silent->noticed = true;
     std::fprintf(stderr,
                  "%s: no byte from %s in %llu s since the power-up.  Likely causes: the "
@@ -91,7 +92,7 @@ void ReadUntilStopped(StreamAnalyzer* analyzer, AnalyzeReport* report, SaveFile*
     uint8_t buffer[kReadBufferSize];
     std::vector<StreamEvent> events;
     SilentStart silent;
-    silent.poweredAt = GetTickCount64();
+    silent.poweredAt = ReadClockMilliseconds();
     while (!WasInterrupted()) {
         const unsigned count = ReadReceiver(buffer);
         if (count > 0) {
