@@ -129,7 +129,7 @@ TEST_F(MonitorDecode, StatusLineWhileRecordingCountsBytesSecondsAndCodes)
               "[irtick: 45 bytes, 3 s, NEC codes: 1, Sony codes: 1]"
               "[]");
     ASSERT_GE(fakeSerialCalls.size(), 3u);
-    EXPECT_EQ(fakeSerialCalls[fakeSerialCalls.size() - 3], "EscapeCommFunction CLRDTR");
+    EXPECT_EQ(fakeSerialCalls[fakeSerialCalls.size() - 3], "EscapeSerialFunction CLRDTR");
 }
 
 // No status where nobody looks at it (standard error redirected too) or
