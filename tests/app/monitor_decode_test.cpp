@@ -100,16 +100,16 @@ TEST_F(MonitorDecode, StatusLineWhileRecordingCountsBytesSecondsAndCodes)
     const std::vector<unsigned char> nec = FrameBits(211, 0xBA45FF00u, 32, 18, 35);
     const std::vector<unsigned char> sony = FrameBits(47, 0xF5u, 11, 19, 28);
     const std::vector<FakeRead> reads = {
-        {{nec.begin(), nec.begin() + 16}, {}, true, 1000},
-        {{nec.begin() + 16, nec.begin() + 32}, {}, true, 500},
-        {{nec.begin() + 32, nec.end()}, {}, true, 400},  // the code at 1900 ms: not yet shown
-        {{}, {}, true, 100},                            // 2000 ms: the first showing
-        {sony, {}, true, 100},                          // 2100 ms: too soon
-        {{}, {}, true, 100},                            // 2200 ms: too soon
-        {{}, {}, true, 100},                            // 2300 ms: redrawn
-        {{}, {}, true, 300},                            // 2600 ms: nothing changed
-        {{}, {}, true, 400},                            // 3000 ms: 3 s
-        {{}, {kQuitKey}, true, 100},
+        {{nec.begin(), nec.begin() + 16}, {}, true, -1, 1000},
+        {{nec.begin() + 16, nec.begin() + 32}, {}, true, -1, 500},
+        {{nec.begin() + 32, nec.end()}, {}, true, -1, 400},  // the code at 1900 ms: not yet shown
+        {{}, {}, true, -1, 100},                            // 2000 ms: the first showing
+        {sony, {}, true, -1, 100},                          // 2100 ms: too soon
+        {{}, {}, true, -1, 100},                            // 2200 ms: too soon
+        {{}, {}, true, -1, 100},                            // 2300 ms: redrawn
+        {{}, {}, true, -1, 300},                            // 2600 ms: nothing changed
+        {{}, {}, true, -1, 400},                            // 3000 ms: 3 s
+        {{}, {kQuitKey}, true, -1, 100},
     };
     const RunOptions options = Options({"-n", "-s12"});
     const std::string onTerminal = RunLoop(options, reads);
@@ -157,7 +157,7 @@ TEST_F(MonitorDecode, StatusLineOnlyWhileRecordingForATerminalWithoutCodesInChar
         fakeOutputInteractive = false;
         fakeOutputFileOrPipe = c.outputFileOrPipe;
         fakeErrorInteractive = c.errorInteractive;
-        RunLoop(Options(c.arguments), {{{72, 105}, {}, true, c.runMilliseconds}, {{}, {kQuitKey}}});
+        RunLoop(Options(c.arguments), {{{72, 105}, {}, true, -1, c.runMilliseconds}, {{}, {kQuitKey}}});
         EXPECT_EQ(fakeStatusTranscript, c.transcript)
             << c.outputFileOrPipe << c.errorInteractive << c.runMilliseconds;
     }

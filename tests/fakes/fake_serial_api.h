@@ -14,11 +14,11 @@ struct FakeRead {
     std::vector<unsigned char> bytes;
     std::vector<int> keysPressed;
     bool succeeds = true;
-    // How far the read moves the clock of ReadClockMilliseconds on.
-    DWORD milliseconds = 0;
     // -1: the count is the number of bytes; else the count a faulty device
     // claims (the bytes are still all that is written into the buffer).
     long long claimedCount = -1;
+    // How far the read moves the clock of ReadClockMilliseconds on.
+    DWORD milliseconds = 0;
 };
 
 // Every serial call in order, e.g. "OpenSerialDevice \\.\COM1", "PauseMilliseconds 500",
