@@ -37,6 +37,16 @@ void PrintText(const char* format, ...)
     ReleaseFormattedText(&formatted);
 }
 
+// Standard output stands for a terminal or a file as the benchmark
+// chooses; the status line of a recording and messages on standard error
+// are irtick's own business and cost nothing here.
+bool IsStandardOutputInteractive() { return benchOutputFile == nullptr; }
+bool IsStandardErrorInteractive() { return false; }
+bool IsStandardOutputFileOrPipe() { return false; }
+void PrintErrorText(const char*, ...) {}
+void ShowStatusLine(const char*) {}
+void EraseStatusLine() {}
+
 bool IsKeyWaiting()
 {
     if (benchPollsBeforeQuit > 0) --benchPollsBeforeQuit;

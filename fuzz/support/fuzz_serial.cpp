@@ -1,9 +1,11 @@
 #include "support/fuzz_serial.h"
 
 #include <algorithm>
+#include <string>
 
 #include "link/receiver_port.h"  // kReadBufferSize
 #include "fakes/fake_console.h"
+#include "link/open_error_words.h"
 #include "support/fuzz_input.h"
 
 std::deque<FuzzRead> fuzzReads;
@@ -60,6 +62,9 @@ BOOL SetSerialTimeouts(HANDLE file, COMMTIMEOUTS*) { return CheckedCall(file); }
 BOOL SetSerialEventMask(HANDLE file, DWORD) { return CheckedCall(file); }
 DWORD GetSerialError() { return 0; }
 void PauseMilliseconds(DWORD) {}
+// No time passes: the status line of a recording never shows.
+ULONGLONG ReadClockMilliseconds() { return 0; }
+std::string DescribeOpenError(DWORD) { return std::string(); }
 
 BOOL EscapeSerialFunction(HANDLE file, DWORD function)
 {

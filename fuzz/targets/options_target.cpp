@@ -39,13 +39,16 @@ int32_t ExpectedFrameLength(const char* text)
 }
 
 // On Linux an argument that starts as a path to a device or a recording
-// names the port by itself, before it could be taken for a /-option.
+// names the port by itself, before it could be taken for a /-option; so
+// does an absolute path with a second "/", unless it reads as /p and a
+// value.
 bool IsPortPath(const std::string& argument)
 {
     for (const char* prefix : {"/dev/", "./", "../"}) {
         if (argument.compare(0, std::strlen(prefix), prefix) == 0) return true;
     }
-    return false;
+    return argument.size() >= 2 && argument[0] == '/' && FoldCase(argument[1]) != 'p' &&
+           argument.find('/', 1) != std::string::npos;
 }
 
 RunOptions ExpectedOptions(const std::vector<std::string>& arguments)

@@ -3,6 +3,7 @@
 
 #include "app/monitor_loop.h"
 
+#include "app/recording_status.h"
 #include "console/console.h"
 #include "decode/nec_decoder.h"
 #include "decode/sony_decoder.h"
@@ -37,6 +38,7 @@ void ShowByte(const RunOptions& options, unsigned char byte)
     // The decoders always get ticks, and print after the value's field.
     if (options.necDecoding) DecodeNecInterval(value);
     if (options.sonyBits != 0) DecodeSonyInterval(value, options.sonyBits);
+    CountStatusCodes();
 }
 
 // Acts on one key; gives false when the key ends the run.
@@ -61,11 +63,14 @@ unsigned FormIntervalValue(unsigned char byte, bool wrapCorrection)
 void RunMonitor(const RunOptions& options)
 {
     unsigned char readBuffer[kReadBufferSize];
+    StartRecordingStatus(options);
     for (;;) {
         const unsigned byteCount = ReadReceiver(readBuffer);
         for (unsigned index = 0; index < byteCount; ++index) ShowByte(options, readBuffer[index]);
+        UpdateRecordingStatus(byteCount);
 
         if (IsKeyWaiting() && !HandleKey(ReadKey())) {
+            EndRecordingStatus();
             CloseReceiverPort();
             return;
         }

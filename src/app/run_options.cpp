@@ -78,6 +78,16 @@ void ApplyOption(RunOptions& options, char letter, const char* valueText)
     }
 }
 
+struct InformationOption {
+    const char* text;
+    int32_t request;
+};
+
+const InformationOption kInformationOptions[] = {
+    {"--help", kHelpRequest},
+    {"--version", kVersionRequest},
+};
+
 bool IsWhiteSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -102,6 +112,18 @@ int32_t ParseFrameLengthText(const char* text)
     }
     if (negative) number = 0u - number;
     return static_cast<int32_t>(number);
+}
+
+int32_t FindInformationRequest(int argumentCount, const char* const* argumentTexts)
+{
+    for (int index = 1; index < argumentCount; ++index) {
+        const char* argument = argumentTexts[index];
+        if (argument == nullptr) continue;
+        for (const InformationOption& option : kInformationOptions) {
+            if (std::strcmp(argument, option.text) == 0) return option.request;
+        }
+    }
+    return kNoInformationRequest;
 }
 
 RunOptions ParseRunOptions(int argumentCount, const char* const* argumentTexts)

@@ -17,6 +17,18 @@ struct RunOptions {
 // Never fails and prints nothing: unrecognised arguments are skipped.
 RunOptions ParseRunOptions(int argumentCount, const char* const* argumentTexts);
 
+// What the command line asks for instead of a run: exactly "--help" or
+// "--version" (no abbreviation, no other spelling; the first one counts).
+enum InformationRequest : int32_t {
+    kNoInformationRequest,
+    kHelpRequest,
+    kVersionRequest,
+};
+
+// Looks for --help and --version; ParseRunOptions reads every other
+// argument as ever.
+int32_t FindInformationRequest(int argumentCount, const char* const* argumentTexts);
+
 // Converts the value text of -s: optional leading white space, one optional
 // sign, decimal digits accumulated in wrapping 32-bit arithmetic.
 int32_t ParseFrameLengthText(const char* text);

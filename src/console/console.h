@@ -13,6 +13,30 @@ void PrintText(const char* format, ...)
 #endif
     ;
 
+// printf-style output to standard error, written out before the call
+// returns: words for the user that must stay out of what standard output
+// records.  Failures are ignored.
+void PrintErrorText(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// True when standard output, or standard error, is a terminal or console.
+bool IsStandardOutputInteractive();
+bool IsStandardErrorInteractive();
+// True when standard output is a file on disk or a pipe (a recording, not
+// a terminal nor a device such as /dev/null).
+bool IsStandardOutputFileOrPipe();
+
+// One status line on standard error, rewritten in place: each call
+// replaces the text shown before (kept to kStatusLineCapacity characters,
+// no line break).  EraseStatusLine blanks it and leaves the cursor at the
+// start of the empty line; a signal that ends the process blanks it too.
+constexpr unsigned kStatusLineCapacity = 120;
+void ShowStatusLine(const char* text);
+void EraseStatusLine();
+
 // True when a key press is waiting.  Never waits and consumes no key.
 bool IsKeyWaiting();
 

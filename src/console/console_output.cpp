@@ -35,6 +35,22 @@ volatile sig_atomic_t writtenCount = 0;
 
 static_assert(kHeldOutputCapacity <= SIG_ATOMIC_MAX, "the counts fit sig_atomic_t");
 
+// The status line: how many characters it shows now (0: none), and blanks
+// enough to cover the longest, so that erasing it needs no formatting.
+volatile sig_atomic_t statusShownLength = 0;
+constexpr char kCarriageReturn = '\r';
+char statusBlanks[kStatusLineCapacity + 2];  // '\r', blanks, '\r'
+
+const char* StatusBlanks()
+{
+    if (statusBlanks[0] != kCarriageReturn) {
+        std::memset(statusBlanks, ' ', sizeof statusBlanks);
+        statusBlanks[0] = kCarriageReturn;
+        statusBlanks[sizeof statusBlanks - 1] = kCarriageReturn;
+    }
+    return statusBlanks;
+}
+
 void WriteOutPieces()
 {
     while (writtenCount < heldCount) {
@@ -86,14 +102,67 @@ void WriteOutHeldOutputOnEnding()
     writtenCount = held;
 }
 
-void PrintText(const char* format, ...)
+namespace {
+
+// Formats and hands the text to `write`: standard output's or standard
+// error's way.
+void WriteFormatted(void (*write)(const char* text, size_t length), const char* format,
+                    va_list arguments)
 {
     char shortText[kShortTextSize];
+    FormattedText formatted = FormatText(shortText, sizeof shortText, format, arguments);
+    if (formatted.text == nullptr) return;
+    write(formatted.text, formatted.length);
+    ReleaseFormattedText(&formatted);
+}
+
+}  // namespace
+
+void PrintText(const char* format, ...)
+{
     va_list arguments;
     va_start(arguments, format);
-    FormattedText formatted = FormatText(shortText, sizeof shortText, format, arguments);
+    WriteFormatted(PutOutput, format, arguments);
     va_end(arguments);
-    if (formatted.text == nullptr) return;
-    PutOutput(formatted.text, formatted.length);
-    ReleaseFormattedText(&formatted);
+}
+
+void PrintErrorText(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    WriteFormatted(WriteStandardError, format, arguments);
+    va_end(arguments);
+}
+
+void ShowStatusLine(const char* text)
+{
+    size_t length = std::strlen(text);
+    if (length > kStatusLineCapacity) length = kStatusLineCapacity;
+    // One write: the new text from the line's start, then blanks over what
+    // is left of a longer text before it.
+    char line[kStatusLineCapacity + 1];
+    line[0] = kCarriageReturn;
+    std::memcpy(line + 1, text, length);
+    const size_t shown = static_cast<size_t>(statusShownLength);
+    const size_t covered = shown > length ? shown : length;
+    std::memset(line + 1 + length, ' ', covered - length);
+    StatusBlanks();  // ready before a signal handler may need it
+    WriteStandardError(line, covered + 1);
+    statusShownLength = static_cast<sig_atomic_t>(length);
+}
+
+void EraseStatusLine()
+{
+    EraseStatusLineOnEnding();
+}
+
+void EraseStatusLineOnEnding()
+{
+    const sig_atomic_t shown = statusShownLength;
+    if (shown <= 0 || shown > static_cast<sig_atomic_t>(kStatusLineCapacity)) return;
+    statusShownLength = 0;
+    const char* blanks = StatusBlanks();
+    // '\r', as many blanks as the line shows, and '\r' again.
+    WriteStandardError(blanks, static_cast<size_t>(shown) + 1);
+    WriteStandardError(blanks + sizeof statusBlanks - 1, 1);
 }

@@ -13,12 +13,13 @@
 
 // --- Provided by each platform's console ----------------------------------
 
-// True when standard output is a terminal or console.
-bool IsStandardOutputInteractive();
+// IsStandardOutputInteractive and IsStandardErrorInteractive (console.h).
 
-// Writes the whole text to standard output, going on after partial writes;
-// a failure ends the attempt silently.  On POSIX async-signal-safe.
+// Writes the whole text to standard output, or standard error, going on
+// after partial writes; a failure ends the attempt silently.  On POSIX
+// async-signal-safe.
 void WriteStandardOutput(const char* text, size_t length);
+void WriteStandardError(const char* text, size_t length);
 
 // --- Provided here ----------------------------------------------------------
 
@@ -41,3 +42,7 @@ void WriteOutHeldOutput();
 // write-out's write and the count it updates.  Async-signal-safe where
 // WriteStandardOutput is.
 void WriteOutHeldOutputOnEnding();
+
+// Blanks the status line (console.h) from a signal handler that ends the
+// process.  Async-signal-safe where WriteStandardError is.
+void EraseStatusLineOnEnding();

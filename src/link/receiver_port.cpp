@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "link/open_error_words.h"
 
 HANDLE receiverPort = nullptr;
 
@@ -16,6 +17,8 @@ namespace {
 // How long the receiver is left without supply before it is powered up,
 // so that every run starts it from a clean reset.
 constexpr DWORD kPowerOffPause = 500;
+
+constexpr char kOpenErrorFormat[] = "Error opening port: %s (%i)\n";
 
 }  // namespace
 
@@ -27,7 +30,14 @@ int OpenReceiverPort(const char* portName)
                                     OPEN_EXISTING, 0, nullptr);
     if (receiverPort == INVALID_HANDLE_VALUE) {
         const DWORD errorCode = GetSerialError();
-        PrintText("Error opening port: %s (%i)\n", devicePath.c_str(), static_cast<int>(errorCode));
+        PrintText(kOpenErrorFormat, devicePath.c_str(), static_cast<int>(errorCode));
+        // Standard output may be the file that records the run
+        // (irtick -a > remote.bin), where nobody reads the line: it goes to
+        // standard error as well, with the system's words and a hint.
+        if (!IsStandardOutputInteractive()) {
+            PrintErrorText(kOpenErrorFormat, devicePath.c_str(), static_cast<int>(errorCode));
+            PrintErrorText("%s\n", DescribeOpenError(errorCode).c_str());
+        }
         receiverPort = nullptr;
         return 1;
     }

@@ -31,6 +31,8 @@ BOOL CloseSerialDevice(HANDLE object);
 DWORD GetSerialError();
 // Sleep.
 void PauseMilliseconds(DWORD milliseconds);
+// GetTickCount64: milliseconds on a clock that only goes forward.
+ULONGLONG ReadClockMilliseconds();
 // ReadFile: a synchronous read under the handle's time-outs.
 BOOL ReadSerialDevice(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead,
                       void* overlapped);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,12 +57,14 @@ void IgnoreBrokenPipe()
 
 }  // namespace
 
+namespace {
+
 // One write() where the file takes it all, going on after partial writes
 // and interruptions.  write() and poll() are async-signal-safe.
-void WriteStandardOutput(const char* text, size_t length)
+void WriteDescriptor(int fd, const char* text, size_t length)
 {
     while (length > 0) {
-        const ssize_t written = write(STDOUT_FILENO, text, length);
+        const ssize_t written = write(fd, text, length);
         if (written > 0) {
             text += written;
             length -= static_cast<size_t>(written);
@@ -71,14 +74,35 @@ void WriteStandardOutput(const char* text, size_t length)
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // Another program left the terminal's shared description
             // non-blocking: wait as a blocking write would.
-            pollfd writable{STDOUT_FILENO, POLLOUT, 0};
+            pollfd writable{fd, POLLOUT, 0};
             if (poll(&writable, 1, -1) >= 0 || errno == EINTR) continue;
         }
         return;
     }
 }
 
+}  // namespace
+
+void WriteStandardOutput(const char* text, size_t length)
+{
+    WriteDescriptor(STDOUT_FILENO, text, length);
+}
+
+void WriteStandardError(const char* text, size_t length)
+{
+    WriteDescriptor(STDERR_FILENO, text, length);
+}
+
 bool IsStandardOutputInteractive() { return isatty(STDOUT_FILENO) != 0; }
+
+bool IsStandardErrorInteractive() { return isatty(STDERR_FILENO) != 0; }
+
+bool IsStandardOutputFileOrPipe()
+{
+    struct stat output {};
+    if (fstat(STDOUT_FILENO, &output) != 0) return false;
+    return S_ISREG(output.st_mode) || S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode);
+}
 
 bool IsKeyWaiting()
 {

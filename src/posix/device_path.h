@@ -6,11 +6,16 @@
 #include <cstring>
 #include <string>
 
-// A path under /dev/ ("/dev/ttyUSB0"), or a relative path that says so
-// ("./capture.bin", "../capture.bin"): the styles of every other serial
-// tool on Linux.  The run options take such an argument as the port, as
-// -p would; before anything else, so "/dev/..." is no option "/d".
+// A path under /dev/ ("/dev/ttyUSB0"), a relative path that says so
+// ("./capture.bin", "../capture.bin"), or any other absolute path with a
+// folder in it ("/home/me/remote.bin", "/tmp/remote.bin"): the styles of
+// every other serial tool on Linux.  The run options take such an argument
+// as the port, as -p would, before anything else, so "/dev/..." is no
+// option "/d".  Only "/p..." stays the option -p with the rest as its
+// value ("/p/dev/ttyUSB0"); an argument with no second "/" ("/t", "/n",
+// "/s12") is an option as on Windows.
 inline constexpr const char* kPortPathPrefixes[] = {"/dev/", "./", "../"};
+inline constexpr char kPathSeparator = '/';
 
 // Whether the command-line argument names a port by its path (see
 // kPortPathPrefixes).  Inline so that the run options need no link to the
@@ -21,7 +26,10 @@ inline bool NamesPortPath(const char* argument) {
             return true;
         }
     }
-    return false;
+    if (argument[0] != kPathSeparator || argument[1] == 'p' || argument[1] == 'P') {
+        return false;
+    }
+    return std::strchr(argument + 1, kPathSeparator) != nullptr;
 }
 
 // Strips the device prefix "\\.\" (backslash, backslash, full stop,

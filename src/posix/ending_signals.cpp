@@ -67,6 +67,7 @@ void EndBySignal(int signalNumber)
     if (!endingStarted) {
         endingStarted = 1;
         WriteOutHeldOutputOnEnding();
+        EraseStatusLineOnEnding();
     }
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;

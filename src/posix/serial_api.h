@@ -15,6 +15,7 @@ typedef uint16_t WORD;
 typedef uint8_t BYTE;
 typedef int BOOL;
 typedef const char* LPCSTR;
+typedef uint64_t ULONGLONG;
 
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
 
@@ -97,3 +98,4 @@ struct COMMTIMEOUTS {
 // - GetSerialError: the error code of the last failed call of this thread,
 //   the errno of the step that failed.
 // - ReadSerialDevice reads under the handle's time-outs; see serial_read.cpp.
+// - ReadClockMilliseconds: the monotonic clock.

@@ -1,4 +1,5 @@
-// The error of the last failed serial call, the handle check, and PauseMilliseconds.
+// The error of the last failed serial call, the handle check, PauseMilliseconds
+// and ReadClockMilliseconds.
 
 #include "serial_handle.h"
 
@@ -30,4 +31,8 @@ DWORD GetSerialError() {
 
 void PauseMilliseconds(DWORD milliseconds) {
     SleepMilliseconds(milliseconds);
+}
+
+ULONGLONG ReadClockMilliseconds() {
+    return static_cast<ULONGLONG>(MonotonicMilliseconds());
 }

@@ -85,6 +85,20 @@ void WriteStandardOutput(const char* text, size_t length)
     std::fflush(stdout);
 }
 
+bool IsStandardOutputFileOrPipe()
+{
+    const DWORD type = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE));
+    return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+}
+
+bool IsStandardErrorInteractive() { return IsConsole(GetStdHandle(STD_ERROR_HANDLE)); }
+
+void WriteStandardError(const char* text, size_t length)
+{
+    std::fwrite(text, 1, length, stderr);
+    std::fflush(stderr);
+}
+
 bool IsKeyWaiting()
 {
     if (heldSecondCode != kNoSecondCode) return true;

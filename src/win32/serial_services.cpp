@@ -40,6 +40,8 @@ DWORD GetSerialError() { return GetLastError(); }
 
 void PauseMilliseconds(DWORD milliseconds) { Sleep(milliseconds); }
 
+ULONGLONG ReadClockMilliseconds() { return GetTickCount64(); }
+
 BOOL ReadSerialDevice(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead,
                       void* overlapped)
 {

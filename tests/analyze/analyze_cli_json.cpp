@@ -40,6 +40,35 @@ bool Take(JsonReader* reader, char wanted)
 
 bool ReadValue(JsonReader* reader, JsonValue* value);
 
+// The character of a one-letter escape: \" \\ \/ \b \f \n \r \t.
+const std::pair<char, char> kSimpleEscapes[] = {{'"', '"'},  {'\\', '\\'}, {'/', '/'},
+                                                {'b', '\b'}, {'f', '\f'},   {'n', '\n'},
+                                                {'r', '\r'}, {'t', '\t'}};
+
+// \uXXXX outside the surrogates, appended as UTF-8.
+bool ReadUnicodeEscape(JsonReader* reader, std::string* out)
+{
+    if (reader->at + 4 > reader->text.size()) return Fail(reader, "short \\u escape");
+    const std::string digits = reader->text.substr(reader->at, 4);
+    if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        return Fail(reader, "bad \\u escape");
+    }
+    reader->at += 4;
+    const unsigned code = static_cast<unsigned>(std::stoul(digits, nullptr, 16));
+    if (code >= 0xD800 && code <= 0xDFFF) return Fail(reader, "surrogate escape");
+    if (code < 0x80) {
+        out->push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+    return true;
+}
+
 bool ReadString(JsonReader* reader, std::string* out)
 {
     if (!Take(reader, '"')) return Fail(reader, "string expected");
@@ -50,9 +79,18 @@ bool ReadString(JsonReader* reader, std::string* out)
         if (character == '\\') {
             if (reader->at >= reader->text.size()) break;
             const char escaped = reader->text[reader->at++];
-            const std::string simple = "\"\\/bfnrt";
-            if (simple.find(escaped) == std::string::npos) return Fail(reader, "bad escape");
-            out->push_back(escaped);
+            if (escaped == 'u') {
+                if (!ReadUnicodeEscape(reader, out)) return false;
+                continue;
+            }
+            bool known = false;
+            for (const auto& simple : kSimpleEscapes) {
+                if (simple.first == escaped) {
+                    out->push_back(simple.second);
+                    known = true;
+                }
+            }
+            if (!known) return Fail(reader, "bad escape");
             continue;
         }
         out->push_back(character);

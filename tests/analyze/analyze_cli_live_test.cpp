@@ -145,3 +145,65 @@ TEST_F(IrtickE2eTest, AnalyzeLiveCtrlCDuringThePowerUpPauseStillEndsInOrder)
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(DescribeLineState(changes.back()), DescribeLineState(LineState{0, false, false}));
 }
+
+// Without a capture on the command line irtick-analyze reads standard
+// input; from a terminal it says so on standard error (the terminal too)
+// and Ctrl+D ends the capture.  From a file it says nothing.
+TEST_F(IrtickE2eTest, AnalyzeSaysWhatItWaitsForWhenStandardInputIsATerminal)
+{
+    IrtickLaunch launch;
+    launch.arguments = {"--json"};
+    IrtickRun* run = Start(launch);
+    ASSERT_NE(run, nullptr);
+    EXPECT_TRUE(ReadTerminalUntil(
+        run, "irtick-analyze: reading a capture from standard input; Ctrl+D ends it\r\n",
+        kOutputTimeoutMs))
+        << run->output;
+    ASSERT_TRUE(TypeKeys(run, "\x04"));
+    ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs)) << run->output;
+    EXPECT_EQ(DescribeEnd(*run), ExitedWith(0));
+    EXPECT_NE(run->output.find("{\"type\":\"summary\",\"frames\":0,\"unknown\":0,\"codes\":[],"
+                               "\"file\":null}"),
+              std::string::npos)
+        << run->output;
+
+    ASSERT_TRUE(WriteFile(ScratchPath("empty.bin"), ""));
+    IrtickLaunch fromFile;
+    fromFile.arguments = {"--json"};
+    fromFile.standardInputFile = ScratchPath("empty.bin");
+    IrtickRun* quiet = Start(fromFile);
+    ASSERT_NE(quiet, nullptr);
+    ASSERT_TRUE(WaitForExit(quiet, kExitTimeoutMs));
+    DrainTerminal(quiet);
+    EXPECT_EQ(quiet->output.find("reading a capture"), std::string::npos) << quiet->output;
+}
+
+// A line silent for 10 s after the power-up: one message on standard error
+// (the terminal) with the likely causes, not before; the run goes on.
+TEST_F(IrtickE2eTest, AnalyzeLiveSaysOnceWhenNoByteCameForTenSeconds)
+{
+    const std::string logPath = ScratchPath("modem.log");
+    IrtickLaunch launch;
+    launch.arguments = {"--json", "-p", port.slavePath};
+    launch.modemLogPath = logPath;
+    IrtickRun* run = Start(launch);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(WaitForPowerUp(run, logPath, port.slavePath, kPowerUpTimeoutMs)) << run->output;
+    const long long poweredUp = MonotonicMilliseconds();
+
+    const std::string notice = "irtick-analyze: no byte from " + port.slavePath + " in 10 s";
+    constexpr int kNoticeWithinMs = 10000 + kOutputTimeoutMs;
+    ASSERT_TRUE(ReadTerminalUntil(run, notice, kNoticeWithinMs)) << run->output;
+    // Power-up is seen a little after it happened: a generous lower bound.
+    EXPECT_GE(MonotonicMilliseconds() - poweredUp, 9000);
+    ReadTerminalFor(run, 600);
+    ASSERT_TRUE(IsRunning(run)) << DescribeEnd(*run);
+    for (const char* cause : {"DTR and RTS", "TTL-level", "RS-232", "ModemManager", "brltty"}) {
+        EXPECT_NE(run->output.find(cause), std::string::npos) << cause;
+    }
+    EXPECT_EQ(run->output.find(notice), run->output.rfind(notice)) << "said more than once";
+
+    ASSERT_TRUE(TypeKeys(run, "q"));
+    ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs)) << run->output;
+    EXPECT_EQ(DescribeEnd(*run), ExitedWith(0));
+}

@@ -17,7 +17,7 @@ namespace {
 
 const std::vector<std::string> kFrameKeys = {"type",    "start",   "protocol", "bits",
                                              "data",    "address", "command",  "repeats",
-                                             "toggle",  "error_pct"};
+                                             "toggle",  "error_pct", "file"};
 
 }  // namespace
 
@@ -56,7 +56,8 @@ TEST(AnalyzeCliJson, UnknownRunsGiveEachByteTimes64WithoutWrapCorrection)
     const std::vector<JsonValue> lines =
         ParseJsonLines(Report(AnalyzeJsonForm, {UnknownEvent(5, {0, 2, 81, 255})}));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(KeysOf(lines[0]), (std::vector<std::string>{"type", "start", "intervals_us"}));
+    EXPECT_EQ(KeysOf(lines[0]),
+              (std::vector<std::string>{"type", "start", "intervals_us", "file"}));
     EXPECT_EQ(FindMember(lines[0], "type")->text, "unknown");
     EXPECT_EQ(FindMember(lines[0], "start")->numberText, "5");
     const JsonValue* intervals = FindMember(lines[0], "intervals_us");
@@ -76,7 +77,7 @@ TEST(AnalyzeCliJson, TheSummaryCountsFrameObjectsPerCodeInTheOrderCodesFirstCame
     ASSERT_EQ(lines.size(), 6u);
     const JsonValue& summary = lines.back();
     EXPECT_EQ(KeysOf(summary),
-              (std::vector<std::string>{"type", "frames", "unknown", "codes"}));
+              (std::vector<std::string>{"type", "frames", "unknown", "codes", "file"}));
     EXPECT_EQ(FindMember(summary, "type")->text, "summary");
     EXPECT_EQ(FindMember(summary, "frames")->numberText, "4");
     EXPECT_EQ(FindMember(summary, "unknown")->numberText, "1");
@@ -94,10 +95,97 @@ TEST(AnalyzeCliJson, TheSummaryCountsFrameObjectsPerCodeInTheOrderCodesFirstCame
     EXPECT_EQ(FindMember(codes->items[1], "count")->numberText, "1");
 }
 
+// RC5 and RC6 carry a toggle in their data that flips from press to
+// press: the summary counts one code per protocol, address and command
+// whatever the toggle, in text and JSON.  Other data that differs is
+// another code.
+TEST(AnalyzeCliJson, TheSummaryCountsAnRc5OrRc6CodeOnceWhateverItsToggle)
+{
+    const auto Toggled = [](DecodedFrame frame, int32_t toggle, uint64_t toggleBit) {
+        frame.toggle = toggle;
+        if (toggle != 0) frame.data |= toggleBit;
+        return frame;
+    };
+    const DecodedFrame rc5 = MakeFrame(ProtocolRc5, 14, 0x3175, 0x05, 0x35);
+    const DecodedFrame rc6 = MakeFrame(ProtocolRc6, 21, 0x101A0C, 0x1A, 0x0C);
+    const DecodedFrame otherRc5 = MakeFrame(ProtocolRc5, 14, 0x3176, 0x05, 0x36);
+    const std::vector<StreamEvent> events = {
+        FrameEvent(Toggled(rc5, 0, 1u << 11)), FrameEvent(Toggled(rc6, 1, 1u << 16)),
+        FrameEvent(Toggled(rc5, 1, 1u << 11)), FrameEvent(Toggled(rc6, 0, 1u << 16)),
+        FrameEvent(Toggled(otherRc5, 1, 1u << 11)), FrameEvent(Toggled(rc5, 0, 1u << 11))};
+    const std::vector<JsonValue> lines = ParseJsonLines(Report(AnalyzeJsonForm, events));
+    ASSERT_EQ(lines.size(), 7u);
+    const JsonValue* codes = FindMember(lines.back(), "codes");
+    ASSERT_NE(codes, nullptr);
+    std::vector<std::string> counted;
+    for (const JsonValue& code : codes->items) {
+        counted.push_back(FindMember(code, "protocol")->text + " " +
+                          FindMember(code, "command")->numberText + " x" +
+                          FindMember(code, "count")->numberText);
+    }
+    EXPECT_EQ(counted, (std::vector<std::string>{"RC5 53 x3", "RC6 12 x2", "RC5 54 x1"}));
+
+    const std::string text = Report(AnalyzeTextForm, events);
+    const size_t summary = text.find("summary: 6 frames");
+    ASSERT_NE(summary, std::string::npos) << text;
+    size_t rows = 0;
+    for (size_t at = text.find("\n  RC", summary); at != std::string::npos;
+         at = text.find("\n  RC", at + 1)) {
+        ++rows;
+    }
+    EXPECT_EQ(rows, 3u) << text;
+}
+
 TEST(AnalyzeCliJson, AnEmptyCaptureGivesAnEmptySummary)
 {
     EXPECT_EQ(Report(AnalyzeJsonForm, {}),
-              "{\"type\":\"summary\",\"frames\":0,\"unknown\":0,\"codes\":[]}\n");
+              "{\"type\":\"summary\",\"frames\":0,\"unknown\":0,\"codes\":[],\"file\":null}\n");
+}
+
+// Every object names its capture file, or holds null (standard input, a
+// live port); any name stays valid JSON and reads back as it was where it
+// is valid UTF-8.
+TEST(AnalyzeCliJson, EveryObjectNamesItsFileEscaped)
+{
+    const DecodedFrame nec = MakeFrame(ProtocolNec, 32, 0xBA45FF00, 0x00, 0x45);
+    const std::vector<StreamEvent> events = {FrameEvent(nec), UnknownEvent(40, {47, 3})};
+    const struct {
+        std::string file;
+        JsonKind kind;
+        std::string readBack;
+    } cases[] = {
+        {"", JsonNull, ""},
+        {"remote.bin", JsonString, "remote.bin"},
+        {"/tmp/a \"b\"\\c\td\x01.bin", JsonString, "/tmp/a \"b\"\\c\td\x01.bin"},
+        {"r\xc3\xa9mote \xe2\x82\xac.bin", JsonString, "r\xc3\xa9mote \xe2\x82\xac.bin"},
+        // A stray byte, a cut sequence, an overlong form, a surrogate:
+        // each byte U+FFFD.
+        {"a\xff" "b\xe2\x82" "c\xc0\xaf" "d\xed\xa0\x80.bin", JsonString,
+         "a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd" "c\xef\xbf\xbd\xef\xbf\xbd"
+         "d\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string printed = Printed([&](FILE* out) {
+            AnalyzeReport report;
+            report.form = AnalyzeJsonForm;
+            report.out = out;
+            report.file = c.file;
+            BeginCaptureReport(&report, c.file);
+            ReportStreamEvents(&report, events);
+            EndCaptureReport(&report);
+        });
+        const std::vector<JsonValue> lines = ParseJsonLines(printed);
+        ASSERT_EQ(lines.size(), 3u) << printed;
+        for (const JsonValue& line : lines) {
+            const JsonValue* file = FindMember(line, "file");
+            ASSERT_NE(file, nullptr) << printed;
+            EXPECT_EQ(file->kind, c.kind);
+            if (c.kind == JsonString) {
+                EXPECT_EQ(file->text, c.readBack);
+            }
+        }
+    }
 }
 
 TEST(AnalyzeCliText, IdenticalFramesInARowFoldIntoOneLineWithACountButNotLive)
@@ -149,6 +237,20 @@ TEST(AnalyzeCliText, HintsNameTheShapeWithItsFigures)
     pulse.bits = 24;
     pulse.leaderMicroseconds = 5184;
     EXPECT_EQ(DescribeUnknownHint(pulse), "pulse distance with 24 bits after a 5184 us leader");
+    // "an" where the number is spoken with a vowel first.
+    const struct {
+        int32_t microseconds;
+        const char* article;
+    } articles[] = {{8000, "an"}, {8960, "an"}, {800, "an"},   {11000, "an"}, {18048, "an"},
+                    {80000, "an"}, {1800, "a"},  {9024, "a"},   {13504, "a"},  {110000, "a"},
+                    {888, "an"},   {1088, "a"},  {108000, "a"}, {8, "an"}};
+    for (const auto& article : articles) {
+        pulse.leaderMicroseconds = article.microseconds;
+        EXPECT_EQ(DescribeUnknownHint(pulse), "pulse distance with 24 bits after " +
+                                                  std::string(article.article) + " " +
+                                                  std::to_string(article.microseconds) +
+                                                  " us leader");
+    }
     pulse.leaderMicroseconds = 0;
     EXPECT_EQ(DescribeUnknownHint(pulse), "pulse distance with 24 bits, no leader");
     UnknownHint biPhase;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ std::vector<std::string> FramesBefore(const std::vector<ParsedFrame>& whole, siz
     return frames;
 }
 
+// JSON Lines without the "file" member that closes each object.
+std::string WithoutFile(const std::string& output)
+{
+    static const std::regex kFileMember(",\"file\":(null|\"[^\"]*\")\\}");
+    return std::regex_replace(output, kFileMember, "}");
+}
+
 }  // namespace
 
 struct UsageCase {
@@ -97,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     Options, AnalyzeCliUsage,
     ::testing::Values(
         UsageCase{"Help", {"--help"}, 0, "", "Usage: irtick-analyze"},
+        UsageCase{"ShortHelp", {"@missing.bin", "-h"}, 0, "", "Usage: irtick-analyze"},
         UsageCase{"Version", {"--version"}, 0, "", std::string("irtick-analyze ") + ANALYZE_CLI_VERSION + "\n"},
         UsageCase{"UnknownLong", {"--bogus"}, 2, "unknown option --bogus", ""},
         UsageCase{"UnknownShort", {"-x"}, 2, "unknown option -x", ""},
@@ -113,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OptionAfterCapture", {"@empty.bin", "--json"}, 0, "", "{\"type\":\"summary\""},
         UsageCase{"EmptyCapture", {"@empty.bin"}, 0, "", "summary: 0 frames, 0 unknown runs\n"},
         UsageCase{"EmptyCaptureJson", {"--json", "@empty.bin"}, 0, "",
-                  "{\"type\":\"summary\",\"frames\":0,\"unknown\":0,\"codes\":[]}\n"},
+                  "{\"type\":\"summary\",\"frames\":0,\"unknown\":0,\"codes\":[],\"file\":"},
         UsageCase{"EmptyCaptureHistogram", {"--histogram", "@empty.bin"}, 0, "", "intervals: 0\n"}));
 
 TEST_F(AnalyzeCliProgram, EachCaptureIsAnalysedFromAFreshStartAndAnUnreadableOneDoesNotStopTheRest)
@@ -157,17 +166,18 @@ TEST_F(AnalyzeCliProgram, ACrlfExpandedCaptureGivesTheSameJsonAsTheCaptureItself
     ASSERT_TRUE(direct.exited && undone.exited && piped.exited);
     EXPECT_EQ(direct.exitStatus, 0);
     EXPECT_FALSE(ParseFrames(direct.output).empty()) << direct.output;
-    EXPECT_EQ(undone.output, direct.output);
-    EXPECT_EQ(piped.output, direct.output);
+    // The same but for the file each object names.
+    EXPECT_EQ(WithoutFile(undone.output), WithoutFile(direct.output));
+    EXPECT_EQ(WithoutFile(piped.output), WithoutFile(direct.output));
     // And without --crlf the expanded capture is read as it stands.
     const ProgramResult asItStands = RunAnalyze({"--json", Path("windows.bin")});
-    EXPECT_NE(asItStands.output, direct.output);
+    EXPECT_NE(WithoutFile(asItStands.output), WithoutFile(direct.output));
 }
 
 TEST_F(AnalyzeCliProgram, TheSimScriptReplaysTheSamePresses)
 {
     std::vector<std::string> items = kMixedPresses;
-    items.push_back("us:13500,1125,2250,1125,1125,1125");  // no frame: not replayed
+    items.push_back("us:13500,1125,2250,1125,1125,1125");  // no frame: an unknown run
     const std::string capture = MakeCapture(directory, items, 8, 3);
     ASSERT_FALSE(capture.empty());
     ASSERT_TRUE(WriteFile(Path("capture.bin"), capture));
@@ -194,6 +204,46 @@ TEST_F(AnalyzeCliProgram, TheSimScriptReplaysTheSamePresses)
         ParseFrames(RunAnalyze({"--json", Path("replay.bin")}).output);
     EXPECT_FALSE(original.empty());
     EXPECT_EQ(DescribePresses(replayed), DescribePresses(original)) << script.output;
+}
+
+// A capture no protocol claims, wrapped bytes (0, 1, 2) in it: --sim
+// writes a script that irtick-sim plays (no "no items to play") and whose
+// replay has the same unknown intervals.
+TEST_F(AnalyzeCliProgram, TheSimScriptOfUnknownTrafficReplaysItsIntervals)
+{
+    const std::string capture("\x28\x00\x3c\x01\x5a\x02\x46\x28\x64\x07\xc8", 11);
+    ASSERT_TRUE(WriteFile(Path("unknown.bin"), capture));
+    const ProgramResult script = RunAnalyze({"--sim", Path("unknown.bin")});
+    ASSERT_TRUE(script.exited);
+    ASSERT_EQ(script.exitStatus, 0) << script.errors;
+    EXPECT_EQ(script.output, "us:2560,16384,3840,16448,5760,16512,4480,2560,6400,448,12800\n");
+
+    std::vector<std::string> scriptItems = {script.output.substr(0, script.output.size() - 1)};
+    const std::string replay = MakeCapture(directory, scriptItems);
+    EXPECT_EQ(replay, capture);
+    ASSERT_TRUE(WriteFile(Path("replay.bin"), replay));
+    const auto Intervals = [](const std::string& output) {
+        std::vector<std::string> runs;
+        JsonValue value;
+        std::string problem;
+        for (size_t start = 0; start < output.size();) {
+            const size_t end = output.find('\n', start);
+            if (ParseJson(output.substr(start, end - start), &value, &problem) &&
+                FindMember(value, "type")->text == "unknown") {
+                std::string run;
+                for (const JsonValue& item : FindMember(value, "intervals_us")->items) {
+                    run += item.numberText + " ";
+                }
+                runs.push_back(run);
+            }
+            start = end + 1;
+        }
+        return runs;
+    };
+    const std::vector<std::string> original =
+        Intervals(RunAnalyze({"--json", Path("unknown.bin")}).output);
+    EXPECT_FALSE(original.empty());
+    EXPECT_EQ(Intervals(RunAnalyze({"--json", Path("replay.bin")}).output), original);
 }
 
 struct ProtocolCase {

@@ -92,7 +92,46 @@ TEST(AnalyzeCliSim, PressesAreOneItemPerLineWithPausesAndRepeatedFramesCountedIn
     const DecodedFrame nec = MakeFrame(ProtocolNec, 32, 0xBA45FF00, 0, 0x45);
     EXPECT_EQ(Report(AnalyzeSimForm, {FrameEvent(sony), FrameEvent(sony), FrameEvent(sony),
                                       FrameEvent(nec), FrameEvent(nec), UnknownEvent(0, {1, 2})}),
-              "sony12:0x75:0x01:3\npause:100\nnec:0x00:0x45:0\npause:100\nnec:0x00:0x45:0\n");
+              "sony12:0x75:0x01:3\npause:100\nnec:0x00:0x45:0\npause:100\nnec:0x00:0x45:0\n"
+              "pause:100\nus:16448,16512\n");
+}
+
+// Unknown runs replay as us: items of their intervals, a wrapped byte 0, 1
+// or 2 as 256 to 258 ticks; a long run in items of 1000 intervals, one
+// after the other with no pause between (they join into one run).
+TEST(AnalyzeCliSim, UnknownRunsAreUsItemsWithWrappedBytesUnwrapped)
+{
+    EXPECT_EQ(Report(AnalyzeSimForm, {UnknownEvent(0, {0, 1, 2, 3, 255})}),
+              "us:16384,16448,16512,192,16320\n");
+    const DecodedFrame nec = MakeFrame(ProtocolNec, 32, 0xBA45FF00, 0, 0x45);
+    std::vector<uint8_t> longRun(2 * kSimIntervalsPerItem + 1, 40);
+    longRun.back() = 0;
+    const std::string script =
+        Report(AnalyzeSimForm, {UnknownEvent(0, {47, 3}), FrameEvent(nec), UnknownEvent(40, longRun)});
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < script.size();) {
+        const size_t end = script.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        lines.push_back(script.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 7u) << script;
+    EXPECT_EQ(lines[0], "us:3008,192");
+    EXPECT_EQ(lines[1], "pause:100");
+    EXPECT_EQ(lines[2], "nec:0x00:0x45:0");
+    EXPECT_EQ(lines[3], "pause:100");
+    std::string chunk = "us:2560";
+    for (size_t count = 1; count < kSimIntervalsPerItem; ++count) chunk += ",2560";
+    EXPECT_EQ(lines[4], chunk);
+    EXPECT_EQ(lines[5], chunk);
+    EXPECT_EQ(lines[6], "us:16384");
+
+    // A long run comes from the engine in pieces: they follow each other
+    // without a pause, as one run.
+    StreamEvent piece = UnknownEvent(2, {0, 3});
+    piece.unknown.continued = true;
+    EXPECT_EQ(Report(AnalyzeSimForm, {UnknownEvent(0, {47, 3}), piece, UnknownEvent(9, {50})}),
+              "us:3008,192\nus:16384,192\npause:100\nus:3200\n");
 }
 
 // A capture that went through a Windows text stream: every 10 became 13 10.

@@ -75,4 +75,92 @@ TEST_F(MonitorDecode, EnterAndSpaceInMidFrameLeaveTheDecodersAlone)
     EXPECT_TRUE(fakeReads.empty());
 }
 
+RunOptions Options(std::vector<const char*> arguments)
+{
+    arguments.insert(arguments.begin(), "irtick");
+    return ParseRunOptions(static_cast<int>(arguments.size()), arguments.data());
+}
+
+// Runs the loop over the scripted reads and gives what it printed.
+std::string RunLoop(const RunOptions& options, const std::vector<FakeRead>& reads)
+{
+    fakeReads.assign(reads.begin(), reads.end());
+    RunMonitor(options);
+    EXPECT_TRUE(fakeReads.empty()) << "the loop ended before the script did";
+    return fakeConsoleOutput;
+}
+
+// Recording into a file with standard error on a terminal: after the
+// first two seconds, the status line counts bytes, seconds and the codes
+// printed; it is redrawn at most every 250 ms and only when it changed, and
+// erased before the port closes.  Standard output is the same as without
+// it.
+TEST_F(MonitorDecode, StatusLineWhileRecordingCountsBytesSecondsAndCodes)
+{
+    const std::vector<unsigned char> nec = FrameBits(211, 0xBA45FF00u, 32, 18, 35);
+    const std::vector<unsigned char> sony = FrameBits(47, 0xF5u, 11, 19, 28);
+    const std::vector<FakeRead> reads = {
+        {{nec.begin(), nec.begin() + 16}, {}, true, -1, 1000},
+        {{nec.begin() + 16, nec.begin() + 32}, {}, true, -1, 500},
+        {{nec.begin() + 32, nec.end()}, {}, true, -1, 400},  // the code at 1900 ms: not yet shown
+        {{}, {}, true, -1, 100},                            // 2000 ms: the first showing
+        {sony, {}, true, -1, 100},                          // 2100 ms: too soon
+        {{}, {}, true, -1, 100},                            // 2200 ms: too soon
+        {{}, {}, true, -1, 100},                            // 2300 ms: redrawn
+        {{}, {}, true, -1, 300},                            // 2600 ms: nothing changed
+        {{}, {}, true, -1, 400},                            // 3000 ms: 3 s
+        {{}, {kQuitKey}, true, -1, 100},
+    };
+    const RunOptions options = Options({"-n", "-s12"});
+    const std::string onTerminal = RunLoop(options, reads);
+    EXPECT_TRUE(fakeStatusTranscript.empty()) << "standard output on a terminal shows no status";
+
+    ResetFakeSerial();
+    ResetFakeConsole();
+    receiverPort = FakePortHandle();
+    fakeOutputInteractive = false;
+    fakeOutputFileOrPipe = true;
+    necDecoder = NecDecoder{};
+    sonyDecoder = SonyDecoder{};
+    EXPECT_EQ(RunLoop(options, reads), onTerminal);
+    EXPECT_EQ(fakeStatusTranscript,
+              "[irtick: 33 bytes, 2 s, NEC codes: 1, Sony codes: 0]"
+              "[irtick: 45 bytes, 2 s, NEC codes: 1, Sony codes: 1]"
+              "[irtick: 45 bytes, 3 s, NEC codes: 1, Sony codes: 1]"
+              "[]");
+    ASSERT_GE(fakeSerialCalls.size(), 3u);
+    EXPECT_EQ(fakeSerialCalls[fakeSerialCalls.size() - 3], "EscapeSerialFunction CLRDTR");
+}
+
+// No status where nobody looks at it (standard error redirected too) or
+// nothing is recorded (/dev/null), none for a run shorter than its first
+// showing, and no codes in character mode, where the decoders do not run.
+TEST_F(MonitorDecode, StatusLineOnlyWhileRecordingForATerminalWithoutCodesInCharacterMode)
+{
+    struct StatusCase {
+        bool outputFileOrPipe;
+        bool errorInteractive;
+        std::vector<const char*> arguments;
+        DWORD runMilliseconds;
+        std::string transcript;
+    };
+    const StatusCase cases[] = {
+        {true, false, {"-n"}, 3000, ""},
+        {false, true, {"-n"}, 3000, ""},
+        {true, true, {"-n"}, 1900, ""},
+        {true, true, {"-a", "-n", "-s12"}, 3000, "[irtick: 2 bytes, 3 s][]"},
+    };
+    for (const StatusCase& c : cases) {
+        ResetFakeSerial();
+        ResetFakeConsole();
+        receiverPort = FakePortHandle();
+        fakeOutputInteractive = false;
+        fakeOutputFileOrPipe = c.outputFileOrPipe;
+        fakeErrorInteractive = c.errorInteractive;
+        RunLoop(Options(c.arguments), {{{72, 105}, {}, true, -1, c.runMilliseconds}, {{}, {kQuitKey}}});
+        EXPECT_EQ(fakeStatusTranscript, c.transcript)
+            << c.outputFileOrPipe << c.errorInteractive << c.runMilliseconds;
+    }
+}
+
 }  // namespace

@@ -189,4 +189,53 @@ TEST_F(MonitorLoop, EntryRunsOpenLoopAndCloseThenGivesZero)
     EXPECT_EQ(receiverPort, nullptr);
 }
 
+// --help and --version print and give 0 before anything else: no serial
+// call at all, whatever else the command line holds.
+TEST_F(MonitorLoop, HelpAndVersionPrintAndOpenNothing)
+{
+    receiverPort = nullptr;
+    struct InformationCase {
+        std::vector<const char*> arguments;
+        std::string expected;
+    };
+    const InformationCase cases[] = {
+        {{"irtick", "--help"}, kIrtickUsage},
+        {{"irtick", "-pCOM3", "-n", "--help"}, kIrtickUsage},
+        {{"irtick", "--version"}, std::string("irtick ") + IRTICK_VERSION + "\n"},
+        {{"irtick", "--version", "--help", "/dev/ttyUSB0"}, std::string("irtick ") + IRTICK_VERSION + "\n"},
+    };
+    for (const InformationCase& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        ResetFakeSerial();
+        ResetFakeConsole();
+        EXPECT_EQ(RunIrtick(static_cast<int>(c.arguments.size()), c.arguments.data()), 0);
+        EXPECT_EQ(fakeConsoleOutput, c.expected);
+        EXPECT_TRUE(fakeSerialCalls.empty()) << fakeSerialCalls.front();
+        EXPECT_TRUE(fakeErrorOutput.empty());
+    }
+    EXPECT_NE(std::string(kIrtickUsage).find("man irtick"), std::string::npos);
+}
+
+// With standard output in a file the open error goes to standard error as
+// well, with the system's words; on a terminal only to standard output.
+// Standard output gets the same line either way.
+TEST_F(MonitorLoop, OpenErrorReachesStandardErrorWhenOutputIsNoTerminal)
+{
+    for (const bool outputInteractive : {false, true}) {
+        SCOPED_TRACE(outputInteractive ? "output on a terminal" : "output in a file");
+        ResetFakeSerial();
+        ResetFakeConsole();
+        receiverPort = nullptr;
+        fakeOutputInteractive = outputInteractive;
+        fakeOpenFails = true;
+        fakeOpenError = 13;
+        const char* arguments[] = {"irtick", "-a", "-p/dev/ttyUSB0"};
+        EXPECT_EQ(RunIrtick(3, arguments), -1);
+        const std::string line = "Error opening port: \\\\.\\/dev/ttyUSB0 (13)\n";
+        EXPECT_EQ(fakeConsoleOutput, line);
+        EXPECT_EQ(fakeErrorOutput, outputInteractive ? "" : line + "the words for error 13\n");
+        EXPECT_TRUE(fakeStatusTranscript.empty());
+    }
+}
+
 }  // namespace

@@ -114,7 +114,61 @@ const PortPathCase kPortPathCases[] = {
     {{"COM3", "/dev/ttyACM0"}, "/dev/ttyACM0", "COM3"},
     {{"/dev/ttyUSB0", "./capture.bin"}, "./capture.bin", "COM1"},
     {{"-t", "/dev/ttyUSB0", "-n"}, "/dev/ttyUSB0", "COM1"},
+    // Any absolute path with a second "/" (no option is written so on
+    // Windows), except the -p reading "/p" + value.
+    {{"/home/me/remote.bin"}, "/home/me/remote.bin", "COM1"},
+    {{"/tmp/remote.bin"}, "/tmp/remote.bin", "COM1"},
+    {{"//remote.bin"}, "//remote.bin", "COM1"},
+    {{"/p/dev/ttyUSB0"}, "/dev/ttyUSB0", "/dev/ttyUSB0"},
+    {{"/P/tmp/remote.bin"}, "/tmp/remote.bin", "/tmp/remote.bin"},
+    {{"/pCOM3/x"}, "COM3/x", "COM3/x"},
+    {{"/tmp/remote.bin", "/pCOM2"}, "COM2", "COM2"},
+    {{"/remote.bin"}, "COM1", "COM1"},
 };
+
+// Arguments of one "/" and a letter keep their option meaning next to
+// a path argument.
+TEST(RunOptions, SlashOptionsKeepTheirMeaningBesideAPath)
+{
+    const RunOptions options = Parse({"/t", "/n", "/s12", "/home/me/remote.bin", "/a", "/r"});
+    EXPECT_TRUE(options.showMicroseconds);
+    EXPECT_TRUE(options.necDecoding);
+    EXPECT_EQ(options.sonyBits, 12);
+    EXPECT_TRUE(options.rawText);
+    EXPECT_FALSE(options.wrapCorrection);
+}
+
+// Exactly --help and --version, wherever they stand; the first one counts.
+TEST(RunOptions, FindsOnlyTheExactInformationRequests)
+{
+    struct RequestCase {
+        std::vector<const char*> arguments;
+        int32_t request;
+    };
+    const RequestCase cases[] = {
+        {{"--help"}, kHelpRequest},
+        {{"--version"}, kVersionRequest},
+        {{"-n", "-pCOM3", "--help"}, kHelpRequest},
+        {{"--version", "--help"}, kVersionRequest},
+        {{"--help", "--version"}, kHelpRequest},
+        {{"-h"}, kNoInformationRequest},
+        {{"/h"}, kNoInformationRequest},
+        {{"-?"}, kNoInformationRequest},
+        {{"--HELP"}, kNoInformationRequest},
+        {{"--hel"}, kNoInformationRequest},
+        {{"--help=1"}, kNoInformationRequest},
+        {{"--versions"}, kNoInformationRequest},
+        {{"-p--help"}, kNoInformationRequest},
+        {{}, kNoInformationRequest},
+    };
+    for (const RequestCase& c : cases) {
+        SCOPED_TRACE(Describe(c.arguments));
+        std::vector<const char*> arguments = c.arguments;
+        arguments.insert(arguments.begin(), "irtick");
+        EXPECT_EQ(FindInformationRequest(static_cast<int>(arguments.size()), arguments.data()),
+                  c.request);
+    }
+}
 
 TEST(RunOptions, PortPathsNameThePortOnLinuxOnly)
 {

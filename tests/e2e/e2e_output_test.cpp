@@ -106,6 +106,66 @@ TEST_F(IrtickE2eTest, StandardOutputToAFileHoldsTheCompleteOutput)
     EXPECT_EQ(Printable(run->output), "");
 }
 
+// Recording into a file with standard error on the terminal: after the
+// first two seconds one status line there, rewritten in place (never a line
+// feed) at most four times a second with the bytes, the seconds and the
+// NEC codes; erased at the end.  The file gets what it always got.
+TEST_F(IrtickE2eTest, StatusLineOnStandardErrorWhileRecordingToAFile)
+{
+    IrtickLaunch launch;
+    launch.arguments = {PortOption(), "-n"};
+    launch.standardOutputFile = ScratchPath("remote.txt");
+    IrtickRun* run = Start(launch);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(WaitForLineConfigured(run, port.slave, kStartTimeoutMs));
+    const long long started = MonotonicMilliseconds();
+
+    std::string frame = "\xd3";  // 211, an NEC leader, then BA45FF00
+    for (int bit = 0; bit < 32; ++bit) frame += ((0xBA45FF00u >> bit) & 1u) ? '\x23' : '\x12';
+    ASSERT_TRUE(FeedAndAwaitTaken(run, port.master, frame));
+    constexpr int kStatusShowsWithinMs = 2000 + kOutputTimeoutMs;
+    ASSERT_TRUE(ReadTerminalUntil(run, "irtick: 33 bytes", kStatusShowsWithinMs))
+        << Printable(run->output);
+    // A byte every 20 ms for a second and a half: the line would change
+    // with each.
+    std::string trickle;
+    for (int count = 0; count < 75; ++count) {
+        ASSERT_TRUE(WriteAll(port.master, "d"));
+        trickle += 'd';
+        ReadTerminalFor(run, 20);
+    }
+    ASSERT_TRUE(ReadTerminalUntil(run, "irtick: 108 bytes", kOutputTimeoutMs))
+        << Printable(run->output);
+    const long long statusEnded = MonotonicMilliseconds();
+    ASSERT_TRUE(TypeKeys(run, "q"));
+    ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs));
+    DrainTerminal(run);
+
+    EXPECT_EQ(DescribeEnd(*run), ExitedWith(0));
+    EXPECT_EQ(Printable(ReadFileBytes(launch.standardOutputFile)),
+              Printable(TickFields(frame) + "\nNEC Code: BA45FF00\n" + TickFields(trickle)));
+    const std::string& shown = run->output;
+    EXPECT_NE(shown.find("\rirtick: 33 bytes, "), std::string::npos) << Printable(shown);
+    EXPECT_NE(shown.find(" s, NEC codes: 1"), std::string::npos) << Printable(shown);
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << Printable(shown);
+    size_t draws = 0;
+    for (size_t at = shown.find("\rirtick: "); at != std::string::npos;
+         at = shown.find("\rirtick: ", at + 1)) {
+        ++draws;
+    }
+    // At most four a second, counted from the first possible showing.
+    const long long showingMs = statusEnded - started - 2000;
+    EXPECT_LE(draws, static_cast<size_t>(4 * (showingMs / 1000 + 1) + 1)) << Printable(shown);
+    // Erased: carriage return, blanks over the whole line, carriage return.
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.back(), '\r');
+    const size_t eraseStart = shown.rfind('\r', shown.size() - 2);
+    ASSERT_NE(eraseStart, std::string::npos);
+    const std::string blanks = shown.substr(eraseStart + 1, shown.size() - eraseStart - 2);
+    EXPECT_EQ(blanks.find_first_not_of(' '), std::string::npos) << Printable(shown);
+    EXPECT_GE(blanks.size(), std::string("irtick: 108 bytes, 3 s, NEC codes: 1").size());
+}
+
 // Output that cannot be written: the run goes on, keys still end it.
 enum class DeadOutput { kClosedPipe, kFullDevice };
 

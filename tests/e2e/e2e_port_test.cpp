@@ -90,6 +90,94 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailureCase{"ControllingTerminalByItsPath", false, {"-p/proc/self/fd/0"}, nullptr,
                         "Error opening port: \\\\.\\/proc/self/fd/0 (16)\r\n"}));
 
+// --help and --version print on standard output and open nothing: run
+// where /dev is empty (COM1 cannot be reached), with the modem-log library
+// watching, irtick neither drives a line nor sets a terminal, and says
+// nothing of a port.
+TEST_F(IrtickE2eTest, HelpAndVersionOpenNothing)
+{
+    if (!CanHideDev()) GTEST_SKIP() << "no private mount namespace here (unshare -m not permitted)";
+    struct InformationCase {
+        std::vector<std::string> arguments;
+        std::string firstLine;
+    };
+    const InformationCase cases[] = {
+        {{"--help"}, "Usage: irtick "},
+        {{"-n", "-s12", "--help"}, "Usage: irtick "},
+        {{"--version"}, "irtick "},
+        {{"-pCOM1", "--version", "-a"}, "irtick "},
+    };
+    for (const InformationCase& informationCase : cases) {
+        SCOPED_TRACE(informationCase.arguments.back());
+        const std::string logPath = ScratchPath("modem.log");
+        IrtickLaunch launch;
+        launch.arguments = informationCase.arguments;
+        launch.commandPrefix = kHiddenDevPrefix;
+        launch.modemLogPath = logPath;
+        IrtickRun* run = Start(launch);
+        ASSERT_NE(run, nullptr);
+        ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs));
+        DrainTerminal(run);
+
+        EXPECT_EQ(DescribeEnd(*run), ExitedWith(0));
+        EXPECT_EQ(run->output.compare(0, informationCase.firstLine.size(),
+                                      informationCase.firstLine),
+                  0)
+            << Printable(run->output);
+        EXPECT_EQ(run->output.find("Error opening port"), std::string::npos);
+        EXPECT_TRUE(ReadModemLog(logPath).empty()) << "a line driven or a terminal set";
+    }
+}
+
+struct OpenErrorWordsCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string line;
+    std::string words;
+};
+
+// Names the case in the names of the tests.
+void PrintTo(const OpenErrorWordsCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class OpenErrorWordsTest : public IrtickE2eTest,
+                           public ::testing::WithParamInterface<OpenErrorWordsCase> {};
+
+// Standard output in a file (irtick -a -p... > remote.bin): the file holds
+// the open-error line as ever, and standard error, the terminal, shows it
+// as well with the system's words and a hint.
+TEST_P(OpenErrorWordsTest, ShowsTheErrorOnStandardErrorWhenOutputIsAFile)
+{
+    const OpenErrorWordsCase& testCase = GetParam();
+    IrtickLaunch launch;
+    launch.arguments = testCase.arguments;
+    launch.workingDirectory = scratchDirectory;
+    launch.standardOutputFile = ScratchPath("remote.bin");
+    IrtickRun* run = Start(launch);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs));
+    DrainTerminal(run);
+
+    EXPECT_EQ(DescribeEnd(*run), ExitedWith(255));
+    EXPECT_EQ(Printable(ReadFileBytes(launch.standardOutputFile)), Printable(testCase.line + "\n"));
+    // The terminal turns each line feed into CR LF.
+    EXPECT_EQ(Printable(run->output), Printable(testCase.line + "\r\n" + testCase.words + "\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, OpenErrorWordsTest,
+    ::testing::Values(
+        OpenErrorWordsCase{"MissingFile", {"-a", "-pnothere"},
+                           "Error opening port: \\\\.\\nothere (2)",
+                           "No such file or directory: is the adapter plugged in? ls "
+                           "/dev/serial/by-id"},
+        OpenErrorWordsCase{"ControllingTerminal", {"-a", "-p/dev/tty"},
+                           "Error opening port: \\\\.\\/dev/tty (16)",
+                           "Device or resource busy: another program has the port, or the "
+                           "port named is this terminal"},
+        OpenErrorWordsCase{"NameTooLong", {"-p" + std::string(300, 'a')},
+                           "Error opening port: \\\\.\\" + std::string(300, 'a') + " (36)",
+                           "File name too long"}));
+
 // The styles of other serial tools on Linux name the port too: a bare
 // /dev/ path, "-p" with the path as the next argument, and a bare ./ path.
 TEST_F(IrtickE2eTest, APathArgumentNamesThePort)
@@ -101,10 +189,15 @@ TEST_F(IrtickE2eTest, APathArgumentNamesThePort)
         std::vector<std::string> arguments;
         std::string workingDirectory;
     };
+    // Any absolute path with a folder in it, as /tmp/remote.bin, next to
+    // a /-option.
+    const std::string link = ScratchPath("port");
+    ASSERT_EQ(symlink(port.slavePath.c_str(), link.c_str()), 0);
     const PathCase cases[] = {
         {{port.slavePath}, ""},
         {{"-p", port.slavePath}, ""},
         {{"./" + name}, devicePrefix},
+        {{"/n", link}, ""},
     };
     for (const PathCase& pathCase : cases) {
         SCOPED_TRACE(pathCase.arguments.back());

@@ -10,6 +10,17 @@ extern std::deque<int> fakeWaitingKeys;
 // output may change the error code of the last failed call.
 extern void (*fakeBeforePrint)();
 
+// Standard error: PrintErrorText's text, and the status line as a
+// transcript: each ShowStatusLine adds "[TEXT]", each EraseStatusLine "[]".
+extern std::string fakeErrorOutput;
+extern std::string fakeStatusTranscript;
+// What IsStandardOutputInteractive and IsStandardErrorInteractive give;
+// both true (a terminal) after ResetFakeConsole.
+extern bool fakeOutputInteractive;
+extern bool fakeErrorInteractive;
+// What IsStandardOutputFileOrPipe gives; false after ResetFakeConsole.
+extern bool fakeOutputFileOrPipe;
+
 // Key code the stand-ins inject when a test's script runs out, so that a
 // faulty loop ends instead of spinning; the test fails as well.
 constexpr int kFakeScriptEndKey = 'Z';

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fakes/fake_console.h"
+#include "link/open_error_words.h"
 
 std::vector<std::string> fakeSerialCalls;
 bool fakeOpenFails = false;
@@ -17,6 +18,7 @@ DWORD fakeAppliedMask = 0xFFFFFFFFu;
 std::deque<FakeRead> fakeReads;
 std::set<std::string> fakeFailingCalls;
 std::vector<int> fakeKeysDuringSleep;
+ULONGLONG fakeTickCount = 0;
 
 namespace {
 
@@ -64,6 +66,7 @@ void ResetFakeSerial()
     fakeReads.clear();
     fakeFailingCalls.clear();
     fakeKeysDuringSleep.clear();
+    fakeTickCount = 0;
     lastError = 0;
 }
 
@@ -154,6 +157,11 @@ BOOL CloseSerialDevice(HANDLE object)
 
 DWORD GetSerialError() { return lastError; }
 
+std::string DescribeOpenError(DWORD errorCode)
+{
+    return "the words for error " + std::to_string(errorCode);
+}
+
 void PauseMilliseconds(DWORD milliseconds)
 {
     Record("PauseMilliseconds " + std::to_string(milliseconds));
@@ -161,6 +169,8 @@ void PauseMilliseconds(DWORD milliseconds)
                            fakeKeysDuringSleep.end());
     fakeKeysDuringSleep.clear();
 }
+
+ULONGLONG ReadClockMilliseconds() { return fakeTickCount; }
 
 BOOL ReadSerialDevice(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead,
                       void* overlapped)
@@ -176,6 +186,7 @@ BOOL ReadSerialDevice(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytes
     }
     const FakeRead read = fakeReads.front();
     fakeReads.pop_front();
+    fakeTickCount += read.milliseconds;
     for (int key : read.keysPressed) fakeWaitingKeys.push_back(key);
     if (!read.succeeds) {
         // A failing device may leave anything in the count.

@@ -17,6 +17,8 @@ struct FakeRead {
     // -1: the count is the number of bytes; else the count a faulty device
     // claims (the bytes are still all that is written into the buffer).
     long long claimedCount = -1;
+    // How far the read moves the clock of ReadClockMilliseconds on.
+    DWORD milliseconds = 0;
 };
 
 // Every serial call in order, e.g. "OpenSerialDevice \\.\COM1", "PauseMilliseconds 500",
@@ -40,6 +42,10 @@ constexpr DWORD kFakeSetupError = 31;
 // Keys pressed while PauseMilliseconds runs (the power-up pause); they become waiting
 // for the console stand-in when PauseMilliseconds returns.
 extern std::vector<int> fakeKeysDuringSleep;
+
+// The clock of ReadClockMilliseconds (not recorded as a call): 0 after
+// ResetFakeSerial, moved on by each read's milliseconds.
+extern ULONGLONG fakeTickCount;
 
 // What GetSerialError gives next, as a later failing call would leave it.
 void FakeSetLastError(DWORD errorCode);

@@ -71,12 +71,21 @@ const ArgumentCase kArgumentCases[] = {
     {"./capture.bin", true},
     {"../captures/nec.bin", true},
     {"./", true},
-    // Options and other names stay what they were.
+    // Any absolute path with a second "/".
+    {"/tmp/capture.bin", true},
+    {"/home/me/remote.bin", true},
+    {"//capture.bin", true},
+    {"/t/", true},
+    // Options and other names stay what they were: one "/" and a letter,
+    // and "/p" with the port name as its value.
     {"/dev", false},
     {"/d", false},
     {"/n", false},
+    {"/s12", false},
+    {"/", false},
+    {"/p/dev/ttyUSB0", false},
+    {"/P/tmp/capture.bin", false},
     {"-p/dev/ttyUSB0", false},
-    {"/tmp/capture.bin", false},
     {"capture.bin", false},
     {".capture", false},
     {"..", false},
@@ -84,7 +93,7 @@ const ArgumentCase kArgumentCases[] = {
     {"", false},
 };
 
-TEST(NamesPortPathTest, DevPathsAndExplicitRelativePathsNameAPort) {
+TEST(NamesPortPathTest, DevPathsRelativePathsAndPathsWithAFolderNameAPort) {
     for (const ArgumentCase& argumentCase : kArgumentCases) {
         EXPECT_EQ(NamesPortPath(argumentCase.argument), argumentCase.namesPort)
             << "argument: " << argumentCase.argument;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "link/open_error_words.h"
 #include "link/serial_services.h"
 #include "pty_pair.h"
 #include "serial_pty_pair.h"
@@ -256,6 +257,30 @@ TEST_F(SerialPtyTest, TerminalOpensForReadingAndWriting) {
     const int fd = DescriptorOpenOn(slavePath);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(fcntl(fd, F_GETFL) & O_ACCMODE, O_RDWR);
+}
+
+// The words after a failed open: strerror's, and the hint for the causes a
+// user meets; the system's words alone for any other error.
+TEST(SerialOpenErrorWords, GiveTheSystemsWordsAndAHintForTheCommonCauses)
+{
+    const std::string plugIn = ": is the adapter plugged in? ls /dev/serial/by-id";
+    const std::string held = ": another program has the port, or the port named is this terminal";
+    const struct {
+        int errorCode;
+        std::string words;
+    } cases[] = {
+        {ENOENT, "No such file or directory" + plugIn},
+        {ENXIO, "No such device or address" + plugIn},
+        {ENODEV, "No such device" + plugIn},
+        {EACCES, "Permission denied: add yourself to the group dialout"},
+        {EAGAIN, "Resource temporarily unavailable" + held},
+        {EBUSY, "Device or resource busy" + held},
+        {ENAMETOOLONG, "File name too long"},
+        {EIO, "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DescribeOpenError(static_cast<DWORD>(c.errorCode)), c.words) << c.errorCode;
+    }
 }
 
 }  // namespace

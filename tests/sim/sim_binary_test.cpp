@@ -110,12 +110,24 @@ TEST_F(SimBinaryTest, BadCommandLineExitsWith2NamingTheCulpritBeforeAnyPort)
 
 TEST_F(SimBinaryTest, HelpPrintsUsageAndExitsWith0)
 {
-    SimRun* run = Start({"nec:bad", "--help"});
+    for (const char* help : {"--help", "-h"}) {
+        SimRun* run = Start({"nec:bad", help});
+        ASSERT_NE(run, nullptr);
+        ASSERT_TRUE(WaitForSimExit(run, kExitTimeoutMs));
+        EXPECT_EQ(DescribeSimEnd(*run), "exited with 0");
+        EXPECT_EQ(run->output.rfind("Usage: irtick-sim ", 0), 0u) << run->output;
+        EXPECT_NE(run->output.find("sony20:CMD:ADDR:EXT[:TIMES]"), std::string::npos);
+        EXPECT_EQ(run->errors, "");
+    }
+}
+
+TEST_F(SimBinaryTest, VersionPrintsTheVersionAndExitsWith0)
+{
+    SimRun* run = Start({"nec:bad", "--version"});
     ASSERT_NE(run, nullptr);
     ASSERT_TRUE(WaitForSimExit(run, kExitTimeoutMs));
     EXPECT_EQ(DescribeSimEnd(*run), "exited with 0");
-    EXPECT_EQ(run->output.rfind("Usage: irtick-sim ", 0), 0u) << run->output;
-    EXPECT_NE(run->output.find("sony20:CMD:ADDR:EXT[:TIMES]"), std::string::npos);
+    EXPECT_EQ(run->output, std::string("irtick-sim ") + IRTICK_VERSION + "\n");
     EXPECT_EQ(run->errors, "");
 }
 

@@ -63,6 +63,14 @@ TEST(SimCommandLineTest, HelpWinsWhereverItStands) {
     EXPECT_EQ(Parse({"--help"}).result, SimParseHelp);
     EXPECT_EQ(Parse({"nec:bad", "--help"}).result, SimParseHelp);
     EXPECT_EQ(Parse({"--jitter", "99", "--help"}).result, SimParseHelp);
+    EXPECT_EQ(Parse({"-h"}).result, SimParseHelp);
+    EXPECT_EQ(Parse({"nec:bad", "-h"}).result, SimParseHelp);
+    EXPECT_EQ(Parse({"--version"}).result, SimParseVersion);
+    EXPECT_EQ(Parse({"--loop", "nec:bad", "--version"}).result, SimParseVersion);
+    EXPECT_EQ(Parse({"--version", "-h"}).result, SimParseVersion);
+    EXPECT_EQ(Parse({"-h", "--version"}).result, SimParseHelp);
+    EXPECT_EQ(Parse({"--versions"}).result, SimParseBad);
+    EXPECT_EQ(Parse({"-hx"}).result, SimParseBad);
 }
 
 const BadCase kBadCases[] = {

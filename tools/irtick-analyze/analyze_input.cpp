@@ -76,6 +76,7 @@ int AnalyzeCapture(const std::string& name, bool undoCrlf, AnalyzeReport* report
         *message = name + ": " + std::strerror(ENOMEM);
         return -1;
     }
+    report->file = standardInput ? std::string() : name;
     BeginCaptureReport(report, standardInput ? kStandardInputTitle : name);
     CrlfUndo undo;
     // Not zero-filled: a small capture touches only the bytes it reads.

@@ -9,6 +9,7 @@
 #include "analyze_terminal.h"
 #include "console/console.h"
 #include "link/receiver_port.h"
+#include "link/serial_services.h"  // ReadClockMilliseconds
 
 namespace {
 
@@ -17,6 +18,33 @@ constexpr int kStatusSaveFailed = 1;
 constexpr int kStatusNoMemory = 1;
 constexpr int kStatusCannotOpen = 2;
 constexpr char kProgramName[] = "irtick-analyze";
+
+// A receiver sends a byte for every burst it sees, and a room is rarely
+// free of infrared for this long once a button is pressed: a line silent
+// since the power-up points at the set-up.
+constexpr ULONGLONG kSilentStartNoticeMilliseconds = 10000;
+
+// Said once on standard error when no byte has come that long after the
+// power-up.
+struct SilentStart {
+    ULONGLONG poweredAt = 0;
+    bool byteSeen = false;
+    bool noticed = false;
+};
+
+void NoteSilentStart(SilentStart* silent, const std::string& portName)
+{
+    if (silent->byteSeen || silent->noticed) return;
+    if (ReadClockMilliseconds() - silent->poweredAt < kSilentStartNoticeMilliseconds) return;
+    silent->noticed = true;
+    std::fprintf(stderr,
+                 "%s: no byte from %s in %llu s since the power-up.  Likely causes: the "
+                 "adapter has no DTR and RTS lines wired (the receiver's supply); a TTL-level "
+                 "adapter where the receiver needs RS-232 levels; another program, such as "
+                 "ModemManager or brltty, holds the port.\n",
+                 kProgramName, portName.c_str(),
+                 static_cast<unsigned long long>(kSilentStartNoticeMilliseconds / 1000));
+}
 
 // The received bytes, appended to the --save file.
 struct SaveFile {
@@ -58,19 +86,24 @@ void CloseSaveFile(SaveFile* save)
 // Reads until a key or Ctrl+C.  A read that gives nothing means a silent
 // line (an idle read lasts a little over 100 ms, longer than any interval
 // inside a frame).
-void ReadUntilStopped(StreamAnalyzer* analyzer, AnalyzeReport* report, SaveFile* save)
+void ReadUntilStopped(StreamAnalyzer* analyzer, AnalyzeReport* report, SaveFile* save,
+                      const std::string& portName)
 {
     uint8_t buffer[kReadBufferSize];
     std::vector<StreamEvent> events;
+    SilentStart silent;
+    silent.poweredAt = ReadClockMilliseconds();
     while (!WasInterrupted()) {
         const unsigned count = ReadReceiver(buffer);
         if (count > 0) {
+            silent.byteSeen = true;
             SaveBytes(save, buffer, count);
             AnalyzeBytes(analyzer, report, buffer, count, &events);
         } else {
             events.clear();
             MarkStreamSilence(analyzer, &events);
             ReportStreamEvents(report, events);
+            NoteSilentStart(&silent, portName);
         }
         if (IsKeyWaiting()) {
             ReadKey();  // any key ends the run
@@ -114,7 +147,7 @@ int RunLiveAnalysis(const AnalyzeOptions& options, AnalyzeReport* report)
     report->live = true;
     BeginCaptureReport(report, options.portName);
     std::fflush(report->out);
-    ReadUntilStopped(analyzer, report, &save);
+    ReadUntilStopped(analyzer, report, &save, options.portName);
     CloseReceiverPort();
 
     std::vector<StreamEvent> events;

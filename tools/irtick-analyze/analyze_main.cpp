@@ -9,6 +9,7 @@
 #include "analyze_live.h"
 #include "analyze_options.h"
 #include "analyze_report.h"
+#include "analyze_terminal.h"
 
 namespace {
 
@@ -42,6 +43,11 @@ int main(int argc, char** argv)
     // Every capture is analysed, also after one that cannot be read.
     int status = kStatusDone;
     for (const std::string& capture : options.captures) {
+        // On a terminal nobody types a capture: say what the wait is for.
+        if (capture == kStandardInputName && IsStandardInputTerminal()) {
+            std::fprintf(stderr, "%s: reading a capture from standard input; %s ends it\n",
+                         kProgramName, kEndOfInputKeys);
+        }
         if (AnalyzeCapture(capture, options.undoCrlf, &report, &message) != 0) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());

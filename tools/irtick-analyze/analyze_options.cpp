@@ -22,7 +22,7 @@ const char kAnalyzeUsage[] =
     "                  every 13 10 pair is read as 10\n"
     "  -p, --port PORT read the receiver on PORT (COMn, /dev/ttyUSB0, ...)\n"
     "      --save FILE with -p: append every received byte to FILE\n"
-    "  --help          print this text\n"
+    "  -h, --help      print this text\n"
     "  --version       print the version\n"
     "\n"
     "Exit status: 0 when every input could be read, 2 for a bad option or an\n"
@@ -36,12 +36,11 @@ enum LongOnlyOption : int {
     kOptionHistogram,
     kOptionCrlf,
     kOptionSave,
-    kOptionHelp,
     kOptionVersion,
 };
 
 // The leading ':' makes a missing value its own case.
-constexpr char kShortOptions[] = ":p:";
+constexpr char kShortOptions[] = ":hp:";
 
 const option kLongOptions[] = {
     {"json", no_argument, nullptr, kOptionJson},
@@ -50,7 +49,7 @@ const option kLongOptions[] = {
     {"crlf", no_argument, nullptr, kOptionCrlf},
     {"port", required_argument, nullptr, 'p'},
     {"save", required_argument, nullptr, kOptionSave},
-    {"help", no_argument, nullptr, kOptionHelp},
+    {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kOptionVersion},
     {nullptr, 0, nullptr, 0},
 };
@@ -126,7 +125,7 @@ int32_t ParseAnalyzeOptions(int argc, char** argv, AnalyzeOptions* options,
                 options->portName = optarg;
                 break;
             case kOptionSave: options->savePath = optarg; break;
-            case kOptionHelp: return AnalyzeParseHelp;
+            case 'h': return AnalyzeParseHelp;
             case kOptionVersion: return AnalyzeParseVersion;
             default:
                 *message = DescribeBadOption(code, argv[optind - 1]);

@@ -44,18 +44,26 @@ void ShowTextFrame(AnalyzeReport* report, const DecodedFrame& frame)
     report->heldCount = 1;
 }
 
-void WriteSimItem(AnalyzeReport* report)
+// One press or unknown run of the script, after a pause if another came
+// before it; a piece that continues the unknown run before it follows that
+// run without one.
+void WriteSimPress(AnalyzeReport* report, std::string items, bool continued = false)
 {
-    PendingSimItem& item = report->simItem;
-    if (!item.present) return;
-    if (report->simItemWritten) std::fprintf(report->out, "%s\n", kSimPressPause);
+    if (items.empty()) return;
+    if (report->simItemWritten && !continued) std::fprintf(report->out, "%s\n", kSimPressPause);
     // One item per line: the blanks between a raw frame's parts break lines.
-    std::string items = FormSimItems(item.frame, item.times);
     for (char& character : items) {
         if (character == ' ') character = '\n';
     }
     std::fprintf(report->out, "%s\n", items.c_str());
     report->simItemWritten = true;
+}
+
+void WriteSimItem(AnalyzeReport* report)
+{
+    PendingSimItem& item = report->simItem;
+    if (!item.present) return;
+    WriteSimPress(report, FormSimItems(item.frame, item.times));
     item.present = false;
 }
 
@@ -76,7 +84,7 @@ void ShowFrame(AnalyzeReport* report, const DecodedFrame& frame)
 {
     switch (report->form) {
         case AnalyzeTextForm: ShowTextFrame(report, frame); break;
-        case AnalyzeJsonForm: PrintJsonFrame(report->out, frame); break;
+        case AnalyzeJsonForm: PrintJsonFrame(report->out, frame, report->file); break;
         case AnalyzeSimForm: AddSimFrame(report, frame); break;
         default: break;  // the histogram shows bytes, not frames
     }
@@ -89,8 +97,13 @@ void ShowUnknown(AnalyzeReport* report, const UnknownRun& run)
             ShowHeldFrame(report);
             PrintTextUnknown(report->out, run);
             break;
-        case AnalyzeJsonForm: PrintJsonUnknown(report->out, run); break;
-        default: break;  // the script replays presses only
+        case AnalyzeJsonForm: PrintJsonUnknown(report->out, run, report->file); break;
+        case AnalyzeSimForm:
+            // Every capture replays, also one that no protocol claims.
+            WriteSimItem(report);
+            WriteSimPress(report, FormUnknownSimItems(run), run.continued);
+            break;
+        default: break;
     }
 }
 

@@ -17,10 +17,11 @@
 struct CodeCount {
     int32_t protocol = 0;
     int32_t bits = 0;
-    uint64_t data = 0;
+    uint64_t data = 0;         // the first frame's
     int32_t address = kNoValue;
     int32_t command = kNoValue;
     int64_t count = 0;
+    bool toggled = false;      // RC5, RC6: the data holds a toggle, not part of the code
 };
 
 // Unknown runs that got the same closing hint.
@@ -43,6 +44,9 @@ struct AnalyzeReport {
     int32_t form = 0;         // an AnalyzeForm
     FILE* out = nullptr;
     bool live = false;        // each frame at once, nothing folded
+    // The capture file as named on the command line, for JSON's "file";
+    // empty for standard input and a live port (null there).
+    std::string file;
     // The capture being reported.
     int64_t frames = 0;
     int64_t unknownRuns = 0;
@@ -101,14 +105,25 @@ void PrintTextUnknown(FILE* out, const UnknownRun& run);
 void PrintTextSummary(FILE* out, const AnalyzeReport& report);
 std::string DescribeUnknownHint(const UnknownHint& hint);
 
-void PrintJsonFrame(FILE* out, const DecodedFrame& frame);
-void PrintJsonUnknown(FILE* out, const UnknownRun& run);
+// Each object ends with "file": the capture's name, or null.
+void PrintJsonFrame(FILE* out, const DecodedFrame& frame, const std::string& file);
+void PrintJsonUnknown(FILE* out, const UnknownRun& run, const std::string& file);
 void PrintJsonSummary(FILE* out, const AnalyzeReport& report);
+// A JSON string in quotes: '"', '\\' and control characters escaped, and
+// each byte that is no part of valid UTF-8 (a Linux file name may hold any)
+// as U+FFFD, so that the line stays valid JSON.
+void PrintJsonString(FILE* out, const std::string& text);
 
 // The irtick-sim items of one press, separated by blanks ("nec:0x00:0x45:2",
 // or "us:..." where no item stands for the frame).  times: how often the
 // frame came one after the other (Samsung32 and Sony only).
 std::string FormSimItems(const DecodedFrame& frame, int64_t times);
+// The irtick-sim items that send a run of unclaimed bytes again: us: items
+// of its intervals (a byte below 3 is an interval that wrapped the
+// counter: 256 to 258 ticks), one item per kSimIntervalsPerItem of them so
+// that no argument grows too long; in a row they replay as one run.
+constexpr size_t kSimIntervalsPerItem = 1000;
+std::string FormUnknownSimItems(const UnknownRun& run);
 // True when `next` may be counted into the pending item.
 bool JoinsSimItem(const PendingSimItem& item, const DecodedFrame& next);
 

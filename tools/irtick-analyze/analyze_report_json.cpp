@@ -1,6 +1,7 @@
 // The --json form: JSON Lines, one object per frame and per unknown run,
 // then one summary object per capture.  Keys and their order are a
-// contract with the scripts that parse them; no key is added or moved.
+// contract with the scripts that parse them: no key is moved, and a new
+// key comes last ("file").
 
 #include "analyze_report.h"
 
@@ -27,9 +28,99 @@ double JsonPercent(double percent)
     return percent;
 }
 
+// The length of the valid UTF-8 sequence at text[at], or 0 for none (a
+// stray continuation byte, a cut or overlong sequence, a surrogate, a
+// value above U+10FFFF).
+size_t Utf8SequenceLength(const std::string& text, size_t at)
+{
+    const auto byte = [&](size_t index) { return static_cast<unsigned char>(text[index]); };
+    const unsigned char lead = byte(at);
+    size_t length = 0;
+    uint32_t value = 0;
+    uint32_t lowest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, value = lead & 0x1Fu, lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, value = lead & 0x0Fu, lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, value = lead & 0x07u, lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    for (size_t index = 1; index < length; ++index) {
+        if ((byte(at + index) & 0xC0u) != 0x80u) return 0;
+        value = (value << 6) | (byte(at + index) & 0x3Fu);
+    }
+    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+    return (value < lowest || value > 0x10FFFF || surrogate) ? 0 : length;
+}
+
+// The escapes JSON has a short form for.
+struct JsonEscape {
+    char character;
+    const char* text;
+};
+
+const JsonEscape kJsonEscapes[] = {
+    {'"', "\\\""}, {'\\', "\\\\"}, {'\b', "\\b"}, {'\f', "\\f"},
+    {'\n', "\\n"}, {'\r', "\\r"},    {'\t', "\\t"},
+};
+
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kDelete = 0x7F;
+constexpr char kReplacementCharacter[] = "\\ufffd";
+
+void PrintJsonCharacter(FILE* out, char character)
+{
+    for (const JsonEscape& escape : kJsonEscapes) {
+        if (escape.character == character) {
+            std::fputs(escape.text, out);
+            return;
+        }
+    }
+    const auto code = static_cast<unsigned char>(character);
+    if (code < kFirstPrintable || code == kDelete) {
+        std::fprintf(out, "\\u%04x", static_cast<unsigned>(code));
+    } else {
+        std::fputc(character, out);
+    }
+}
+
+void PrintJsonFile(FILE* out, const std::string& file)
+{
+    std::fputs(",\"file\":", out);
+    if (file.empty()) {
+        std::fputs("null", out);
+    } else {
+        PrintJsonString(out, file);
+    }
+}
+
 }  // namespace
 
-void PrintJsonFrame(FILE* out, const DecodedFrame& frame)
+void PrintJsonString(FILE* out, const std::string& text)
+{
+    std::fputc('"', out);
+    for (size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            PrintJsonCharacter(out, text[at]);
+            ++at;
+            continue;
+        }
+        const size_t length = Utf8SequenceLength(text, at);
+        if (length == 0) {
+            std::fputs(kReplacementCharacter, out);
+            ++at;
+            continue;
+        }
+        std::fwrite(text.data() + at, 1, length, out);
+        at += length;
+    }
+    std::fputc('"', out);
+}
+
+void PrintJsonFrame(FILE* out, const DecodedFrame& frame, const std::string& file)
 {
     std::fprintf(out, "{\"type\":\"frame\",\"start\":%" PRId64 ",\"protocol\":\"%s\",\"bits\":%d,"
                       "\"data\":\"%s\",\"address\":",
@@ -40,10 +131,12 @@ void PrintJsonFrame(FILE* out, const DecodedFrame& frame)
     PrintJsonValue(out, frame.command);
     std::fprintf(out, ",\"repeats\":%" PRId64 ",\"toggle\":", frame.repeats);
     PrintJsonValue(out, frame.toggle);
-    std::fprintf(out, ",\"error_pct\":%.1f}\n", JsonPercent(frame.errorPercent));
+    std::fprintf(out, ",\"error_pct\":%.1f", JsonPercent(frame.errorPercent));
+    PrintJsonFile(out, file);
+    std::fputs("}\n", out);
 }
 
-void PrintJsonUnknown(FILE* out, const UnknownRun& run)
+void PrintJsonUnknown(FILE* out, const UnknownRun& run, const std::string& file)
 {
     std::fprintf(out, "{\"type\":\"unknown\",\"start\":%" PRId64 ",\"intervals_us\":[", run.start);
     std::string intervals;
@@ -51,8 +144,11 @@ void PrintJsonUnknown(FILE* out, const UnknownRun& run)
         if (index > 0) intervals += ',';
         AppendIntervalText(&intervals, run.bytes[index], 0);
     }
-    intervals += "]}\n";
+    intervals += ']';
     std::fputs(intervals.c_str(), out);
+    PrintJsonFile(out, file);
+    std::fputs("}
+", out);
 }
 
 void PrintJsonSummary(FILE* out, const AnalyzeReport& report)
@@ -75,5 +171,7 @@ void PrintJsonSummary(FILE* out, const AnalyzeReport& report)
                      code.count);
         first = false;
     }
-    std::fputs("]}\n", out);
+    std::fputc(']', out);
+    PrintJsonFile(out, report.file);
+    std::fputs("}\n", out);
 }

@@ -37,6 +37,19 @@ std::string FormatToggle(int32_t toggle)
     return std::to_string(toggle);
 }
 
+// The article before a number read out in English: "an" where it is
+// spoken with a vowel first (8, 11, 18, 80-89, 800-899 and the thousands
+// and millions that start so: "an 8000 us leader", "an 11520 us leader").
+const char* ArticleBefore(int64_t number)
+{
+    constexpr int64_t kThousand = 1000;
+    int64_t leading = number;
+    while (leading >= kThousand) leading /= kThousand;
+    const bool eight = leading == 8 || (leading >= 80 && leading <= 89) ||
+                       (leading >= 800 && leading <= 899);
+    return (eight || leading == 11 || leading == 18) ? "an" : "a";
+}
+
 const char* PluralS(int64_t count)
 {
     return count == 1 ? "" : "s";
@@ -84,8 +97,8 @@ std::string DescribeUnknownHint(const UnknownHint& hint)
     switch (hint.shape) {
         case UnknownPulseDistance:
             if (hint.leaderMicroseconds > 0) {
-                std::snprintf(text, sizeof text, "pulse distance with %d bits after a %d us leader",
-                              static_cast<int>(hint.bits),
+                std::snprintf(text, sizeof text, "pulse distance with %d bits after %s %d us leader",
+                              static_cast<int>(hint.bits), ArticleBefore(hint.leaderMicroseconds),
                               static_cast<int>(hint.leaderMicroseconds));
             } else {
                 std::snprintf(text, sizeof text, "pulse distance with %d bits, no leader",

@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "ir/receiver.h"
 #include "ir/sharp_frame.h"
 
 namespace {
@@ -207,6 +208,23 @@ std::string FormSimItems(const DecodedFrame& frame, int64_t times)
 {
     if (frame.protocol < 0 || frame.protocol >= kProtocolCount) return std::string();
     return kSimItemForms[frame.protocol](frame, times);
+}
+
+std::string FormUnknownSimItems(const UnknownRun& run)
+{
+    std::string items;
+    std::vector<int64_t> periods;
+    for (size_t index = 0; index < run.bytes.size(); ++index) {
+        // A wrapped byte (0, 1, 2) stands for 256 to 258 ticks, never 0 us.
+        const int64_t ticks = UnwrapIntervalByte(run.bytes[index]);
+        periods.push_back(ticks * kTickMicroseconds);
+        if (periods.size() == kSimIntervalsPerItem || index + 1 == run.bytes.size()) {
+            if (!items.empty()) items += ' ';
+            items += FormMicrosItem(periods);
+            periods.clear();
+        }
+    }
+    return items;
 }
 
 bool JoinsSimItem(const PendingSimItem& item, const DecodedFrame& next)

@@ -18,18 +18,29 @@ uint64_t MixHash(uint64_t hash, uint64_t value)
     return hash ^ (hash >> 29);
 }
 
-uint64_t HashCode(int32_t protocol, int32_t bits, uint64_t data, int32_t address, int32_t command)
+// A code is protocol, address and command: the toggle of RC5 and RC6, part
+// of their data, only tells one press from the next, and their address and
+// command give every other bit of the data.  So the data takes part in a
+// code's identity only where the frame has no toggle.
+uint64_t CodeData(uint64_t data, bool toggled)
+{
+    return toggled ? 0 : data;
+}
+
+uint64_t HashCode(int32_t protocol, int32_t bits, uint64_t codeData, int32_t address,
+                  int32_t command)
 {
     uint64_t hash = MixHash(0, static_cast<uint32_t>(protocol));
     hash = MixHash(hash, static_cast<uint32_t>(bits));
-    hash = MixHash(hash, data);
+    hash = MixHash(hash, codeData);
     hash = MixHash(hash, static_cast<uint32_t>(address));
     return MixHash(hash, static_cast<uint32_t>(command));
 }
 
 uint64_t HashOfCode(const CodeCount& code)
 {
-    return HashCode(code.protocol, code.bits, code.data, code.address, code.command);
+    return HashCode(code.protocol, code.bits, CodeData(code.data, code.toggled), code.address,
+                    code.command);
 }
 
 uint64_t HashOfHint(const UnknownHint& hint)
@@ -84,7 +95,10 @@ uint64_t HashOfHintCount(const HintCount& counted)
 
 bool IsSameCode(const DecodedFrame& frame, const CodeCount& code)
 {
-    return frame.protocol == code.protocol && frame.bits == code.bits && frame.data == code.data &&
+    const bool toggled = frame.toggle != kNoValue;
+    return frame.protocol == code.protocol && frame.bits == code.bits &&
+           toggled == code.toggled &&
+           CodeData(frame.data, toggled) == CodeData(code.data, code.toggled) &&
            frame.address == code.address && frame.command == code.command;
 }
 
@@ -101,9 +115,11 @@ void ClearSummary(AnalyzeReport* report)
 void CountFrame(AnalyzeReport* report, const DecodedFrame& frame)
 {
     ++report->frames;
+    const bool toggled = frame.toggle != kNoValue;
     uint32_t* slot = FindIndexSlot(
         &report->codeTable,
-        HashCode(frame.protocol, frame.bits, frame.data, frame.address, frame.command),
+        HashCode(frame.protocol, frame.bits, CodeData(frame.data, toggled), frame.address,
+                 frame.command),
         [&](uint32_t index) { return IsSameCode(frame, report->codes[index]); });
     if (*slot != 0) {
         ++report->codes[*slot - 1].count;
@@ -116,6 +132,7 @@ void CountFrame(AnalyzeReport* report, const DecodedFrame& frame)
     code.address = frame.address;
     code.command = frame.command;
     code.count = 1;
+    code.toggled = toggled;
     report->codes.push_back(code);
     *slot = static_cast<uint32_t>(report->codes.size());
     KeepTableSparse(&report->codeTable, report->codes, HashOfCode);

@@ -11,6 +11,11 @@ int32_t TerminalColumns();
 // Standard input gives the bytes as they are (no text-mode translation).
 void SetStandardInputBinary();
 
+// True when standard input is a terminal or console, where nobody types a
+// capture; kEndOfInputKeys names what ends the input there.
+bool IsStandardInputTerminal();
+extern const char kEndOfInputKeys[];
+
 // Ctrl+C during a live run: from CatchInterrupt on, it only sets a flag
 // that WasInterrupted reports, so that the run can end in order (receiver
 // powered down, summary written).  ReleaseInterrupt puts back what was

@@ -41,6 +41,13 @@ int32_t TerminalColumns()
     return fromShell > 0 ? fromShell : kDefaultColumns;
 }
 
+const char kEndOfInputKeys[] = "Ctrl+D";
+
+bool IsStandardInputTerminal()
+{
+    return isatty(STDIN_FILENO) != 0;
+}
+
 void SetStandardInputBinary()
 {
     // POSIX streams never translate bytes.

@@ -37,6 +37,14 @@ int32_t TerminalColumns()
     return kDefaultColumns;
 }
 
+const char kEndOfInputKeys[] = "Ctrl+Z and Enter";
+
+bool IsStandardInputTerminal()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
 void SetStandardInputBinary()
 {
     // The C runtime opens standard input in text mode, which would turn

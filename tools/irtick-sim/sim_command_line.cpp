@@ -56,7 +56,8 @@ const char kSimUsage[] =
     "  --seed N      seed for --jitter, for a repeatable run\n"
     "  --fast        send the bytes as fast as the port takes them\n"
     "  --loop        play the script again and again until stopped\n"
-    "  --help        print this text\n"
+    "  -h, --help    print this text\n"
+    "  --version     print the version\n"
     "\n"
     "Exit status: 0 when the script has been played (or SIGINT/SIGTERM ended\n"
     "the run), 1 when the port cannot be made, opened or written, 2 for a bad\n"
@@ -119,7 +120,18 @@ const OptionRule kOptionRules[] = {
     {"--loop", false, SetLoop},
 };
 
-constexpr char kHelpOption[] = "--help";
+// Answered before anything else is read, wherever they stand; the first
+// one counts.
+struct InformationOption {
+    const char* text;
+    int32_t result;
+};
+
+const InformationOption kInformationOptions[] = {
+    {"-h", SimParseHelp},
+    {"--help", SimParseHelp},
+    {"--version", SimParseVersion},
+};
 
 const OptionRule* FindOption(const std::string& name) {
     for (const OptionRule& rule : kOptionRules) {
@@ -140,8 +152,10 @@ int32_t ParseSimCommandLine(int argc, const char* const* argv, SimCommand* comma
                             std::string* message) {
     *command = SimCommand();
     for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], kHelpOption) == 0) {
-            return SimParseHelp;
+        for (const InformationOption& option : kInformationOptions) {
+            if (std::strcmp(argv[i], option.text) == 0) {
+                return option.result;
+            }
         }
     }
     for (int i = 1; i < argc; i++) {

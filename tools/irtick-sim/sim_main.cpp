@@ -34,6 +34,10 @@ int main(int argc, char** argv)
         std::fputs(kSimUsage, stdout);
         return kExitDone;
     }
+    if (parsed == SimParseVersion) {
+        std::printf("%s %s\n", kProgramName, IRTICK_VERSION);
+        return kExitDone;
+    }
     if (parsed != SimParseRun) {
         std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
         return kExitBadCommandLine;

@@ -80,8 +80,9 @@ struct SimCommand {
 
 enum SimParseResult : int32_t {
     SimParseRun = 0,   // options and at least one item
-    SimParseHelp = 1,  // --help: print kSimUsage, nothing else
+    SimParseHelp = 1,  // -h or --help: print kSimUsage, nothing else
     SimParseBad = -1,  // *message names the bad argument
+    SimParseVersion = 2,  // --version: print the version, nothing else
 };
 
 // The text that --help prints.

@@ -1,0 +1,21 @@
+# The man pages as they stand in the source tree (man ./man/irtick.1) show
+# the project's version in their footer, and no placeholder anywhere.
+# -DMAN_DIR: the source tree's man/; -DVERSION: the project's version.
+file(GLOB pages "${MAN_DIR}/*.1")
+if(NOT pages)
+  message(FATAL_ERROR "no man page in ${MAN_DIR}")
+endif()
+foreach(page ${pages})
+  file(STRINGS "${page}" titleLines REGEX "^\\.TH ")
+  list(LENGTH titleLines titleCount)
+  if(NOT titleCount EQUAL 1)
+    message(FATAL_ERROR "${page}: ${titleCount} .TH lines")
+  endif()
+  if(NOT titleLines MATCHES "\"irtick ${VERSION}\"")
+    message(FATAL_ERROR "${page}: the footer does not read \"irtick ${VERSION}\": ${titleLines}")
+  endif()
+  file(READ "${page}" text)
+  if(text MATCHES "@[A-Za-z_]+@")
+    message(FATAL_ERROR "${page}: a placeholder (${CMAKE_MATCH_0}) shows when it is read from the source tree")
+  endif()
+endforeach()
