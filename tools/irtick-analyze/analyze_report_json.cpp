@@ -147,8 +147,7 @@ void PrintJsonUnknown(FILE* out, const UnknownRun& run, const std::string& file)
     intervals += ']';
     std::fputs(intervals.c_str(), out);
     PrintJsonFile(out, file);
-    std::fputs("}
-", out);
+    std::fputs("}\n", out);
 }
 
 void PrintJsonSummary(FILE* out, const AnalyzeReport& report)
