@@ -1,0 +1,499 @@
+// Long messages: unclaimed values read as bits of two periods (see
+// message_reader.h for the rules).
+//
+// The values of a run are held until a value of kLongestBitTicks or more
+// (a cut) lets the stretches before it be read, or the run ends; a run
+// without cuts is read kMostHeldValues at a time.  Each value is looked at
+// a fixed number of times, so reading is linear in the stream.
+#include "message_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kTickMicroseconds = 64.0;
+// A value within this fraction of a period is a bit of that period.
+constexpr double kBitFit = 0.25;
+// Values within this fraction of a period are counted as that period when
+// the periods are measured and when a train is checked for a third period.
+constexpr double kTightFit = 0.15;
+// The longer period is at least this many times the shorter, and at most
+// kMostPeriodRatio times (further apart, the shorter one is glitches).
+constexpr double kLeastPeriodRatio = 1.3;
+constexpr double kMostPeriodRatio = 4.0;
+// A period shorter than this (256 us) is no bit period: such values are
+// glitches or wrapped pauses.
+constexpr int32_t kShortestPeriodTicks = 4;
+// A stretch with at least kFewestStrays values of a third period, and more
+// than kMostStrayShare of its values, is not two-level (see HasThirdPeriod).
+constexpr int32_t kFewestStrays = 2;
+constexpr double kMostStrayShare = 0.05;
+// Close fit: kTightFit of a period, but at least this many ticks (a value
+// is rounded to whole ticks).
+constexpr double kLeastTightTicks = 1.5;
+// Bi-phase: the longer period about 1.5 times the shorter.
+constexpr double kBiPhaseRatioLow = 1.35;
+constexpr double kBiPhaseRatioHigh = 1.65;
+// A run is read once this many values are held and a cut lets it; without
+// a cut at kMostHeldValues it is read as it is (a section may then be
+// reported in two pieces).
+constexpr size_t kBatchValues = 1024;
+constexpr size_t kMostHeldValues = 4096;
+// Sections of one message held at most before they are reported.
+constexpr size_t kMostHeldSections = 64;
+
+enum ItemKind : int32_t { kItemZero, kItemOne, kItemOther, kItemGlitch, kItemCut };
+
+// One value of the run, or several merged (a glitch and its neighbour).
+struct RunItem {
+    size_t first;     // index into the batch of its first value
+    size_t count;     // values merged into it
+    int32_t ticks;    // their sum
+    int32_t kind;     // an ItemKind
+    int32_t stretch;  // -1 for a cut
+};
+
+bool IsBit(int32_t kind) { return kind == kItemZero || kind == kItemOne; }
+
+bool FitsPeriod(double value, double period, double fit) {
+    return period > 0 && std::fabs(value - period) <= fit * period;
+}
+
+// The bit that `ticks` is, with its deviation from that period; kItemOther
+// where it fits neither, kItemGlitch where it is shorter than any bit.
+int32_t ClassifyValue(double ticks, const BitPeriods& periods, double* deviation) {
+    *deviation = 1.0;
+    if (periods.zero <= 0) return kItemOther;
+    if (ticks < (1.0 - kBitFit) * periods.zero) return kItemGlitch;
+    const double zeroDeviation = std::fabs(ticks - periods.zero) / periods.zero;
+    const double oneDeviation = std::fabs(ticks - periods.one) / periods.one;
+    if (zeroDeviation <= oneDeviation && zeroDeviation <= kBitFit) {
+        *deviation = zeroDeviation;
+        return kItemZero;
+    }
+    if (oneDeviation <= kBitFit) {
+        *deviation = oneDeviation;
+        return kItemOne;
+    }
+    return kItemOther;
+}
+
+// The centre of the values around `centre` (within kTightFit, at least one
+// tick either way), taken twice so that it settles on the cluster.
+double RefineCentre(const int32_t* histogram, double centre) {
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        const double reach = std::max(1.0, kTightFit * centre);
+        double sum = 0;
+        int64_t count = 0;
+        for (int32_t value = 0; value < kLongestBitTicks; ++value) {
+            if (histogram[value] == 0 || std::fabs(value - centre) > reach) continue;
+            sum += static_cast<double>(value) * histogram[value];
+            count += histogram[value];
+        }
+        if (count == 0) break;
+        centre = sum / static_cast<double>(count);
+    }
+    return centre;
+}
+
+// The most common period of the histogram's values: the tick value with the
+// most values within kTightFit of it (on a tie the shorter), refined.
+// `allowed` says which candidate periods may be taken.  0 where none has
+// any value.
+template <typename Allowed>
+double FindCommonPeriod(const int32_t* histogram, Allowed allowed) {
+    int64_t bestScore = 0;
+    int32_t best = 0;
+    for (int32_t centre = kShortestPeriodTicks; centre < kLongestBitTicks; ++centre) {
+        if (!allowed(centre)) continue;
+        const int32_t reach = std::max(1, static_cast<int32_t>(kTightFit * centre));
+        int64_t score = 0;
+        for (int32_t value = std::max(0, centre - reach);
+             value <= std::min(kLongestBitTicks - 1, centre + reach); ++value) {
+            score += histogram[value];
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = centre;
+        }
+    }
+    return bestScore == 0 ? 0 : RefineCentre(histogram, best);
+}
+
+// The one period measured (periods.one == 0) taken from the reference,
+// where it fits one of the reference's periods.
+BitPeriods CompleteFromReference(const BitPeriods& measured, const BitPeriods& reference) {
+    if (measured.zero <= 0 || measured.one > 0) return measured;
+    if (reference.one > 0 && (FitsPeriod(measured.zero, reference.zero, kBitFit) ||
+                              FitsPeriod(measured.zero, reference.one, kBitFit))) {
+        return reference;
+    }
+    return BitPeriods{};
+}
+
+// Measures with the one-period case kept apart: zero set and one 0 means a
+// single period was seen.
+BitPeriods MeasurePeriodsOrSingle(const uint8_t* values, size_t count) {
+    int32_t histogram[kLongestBitTicks] = {};
+    for (size_t index = 0; index < count; ++index) {
+        if (values[index] < kLongestBitTicks) ++histogram[values[index]];
+    }
+    const double first = FindCommonPeriod(histogram, [](int32_t) { return true; });
+    if (first == 0) return BitPeriods{};
+    // The second period is counted over the values that are no bit of the
+    // first.
+    int32_t rest[kLongestBitTicks] = {};
+    for (int32_t value = 0; value < kLongestBitTicks; ++value) {
+        if (!FitsPeriod(value, first, kBitFit)) rest[value] = histogram[value];
+    }
+    const double second = FindCommonPeriod(rest, [first](int32_t centre) {
+        const double ratio = centre > first ? centre / first : first / centre;
+        return ratio >= kLeastPeriodRatio && ratio <= kMostPeriodRatio;
+    });
+    BitPeriods periods;
+    if (second == 0) {
+        periods.zero = first;
+        return periods;
+    }
+    periods.zero = std::min(first, second);
+    periods.one = std::max(first, second);
+    return periods;
+}
+
+struct Stretch {
+    size_t first;  // batch index of its first value
+    size_t count;
+    BitPeriods periods;
+};
+
+double Deviation(int32_t ticks, const BitPeriods& periods) {
+    double deviation = 1.0;
+    ClassifyValue(ticks, periods, &deviation);
+    return deviation;
+}
+
+// The batch's values as items: each value classified by its stretch's
+// periods, glitches merged with the neighbour that makes a bit with them.
+void BuildItems(const std::vector<uint8_t>& values, size_t count, const std::vector<int32_t>& stretchOf,
+                const std::vector<Stretch>& stretches, std::vector<RunItem>* items) {
+    items->clear();
+    for (size_t index = 0; index < count; ++index) {
+        const int32_t stretch = stretchOf[index];
+        RunItem item{index, 1, values[index], kItemCut, stretch};
+        if (stretch < 0) {
+            items->push_back(item);
+            continue;
+        }
+        const BitPeriods& periods = stretches[static_cast<size_t>(stretch)].periods;
+        double deviation = 0;
+        item.kind = ClassifyValue(item.ticks, periods, &deviation);
+        if (item.kind == kItemGlitch) {
+            RunItem* previous = items->empty() ? nullptr : &items->back();
+            if (previous != nullptr && previous->stretch != stretch) previous = nullptr;
+            const bool hasNext = index + 1 < count && stretchOf[index + 1] == stretch;
+            const double withPrevious =
+                previous != nullptr ? Deviation(previous->ticks + item.ticks, periods) : 1.0;
+            const double withNext = hasNext ? Deviation(item.ticks + values[index + 1], periods) : 1.0;
+            if (withPrevious <= kBitFit && withPrevious <= withNext) {
+                previous->ticks += item.ticks;
+                previous->count += 1;
+                previous->kind = ClassifyValue(previous->ticks, periods, &deviation);
+                continue;
+            }
+            if (withNext <= kBitFit) {
+                item.ticks += values[index + 1];
+                item.count = 2;
+                item.kind = ClassifyValue(item.ticks, periods, &deviation);
+                ++index;
+            }
+        }
+        items->push_back(item);
+    }
+}
+
+int32_t MedianMicroseconds(std::vector<int32_t>* ticks, double fallback) {
+    if (ticks->empty()) return static_cast<int32_t>(std::lround(fallback * kTickMicroseconds));
+    const size_t middle = ticks->size() / 2;
+    std::nth_element(ticks->begin(), ticks->begin() + static_cast<std::ptrdiff_t>(middle), ticks->end());
+    return static_cast<int32_t>((*ticks)[middle] * kTickMicroseconds);
+}
+
+bool SameShape(const MessageSection& a, const MessageSection& b) {
+    if (a.bits.size() != b.bits.size()) return false;
+    if ((a.leaderMicroseconds == 0) != (b.leaderMicroseconds == 0)) return false;
+    if (a.leaderMicroseconds != 0 && !FitsPeriod(b.leaderMicroseconds, a.leaderMicroseconds, kBitFit)) {
+        return false;
+    }
+    return FitsPeriod(b.zeroMicroseconds, a.zeroMicroseconds, kBitFit) &&
+           FitsPeriod(b.oneMicroseconds, a.oneMicroseconds, kBitFit);
+}
+
+// Reports the held sections as messages: live, all of them as one; from a
+// capture, a new message wherever the first section's shape comes again.
+void ReportHeld(MessageReader* reader, std::vector<LongMessage>* messages) {
+    LongMessage message;
+    for (MessageSection& section : reader->held) {
+        if (!message.sections.empty() && !reader->live && SameShape(message.sections.front(), section)) {
+            messages->push_back(std::move(message));
+            message = LongMessage();
+        }
+        if (message.sections.empty()) message.start = section.start;
+        message.sections.push_back(std::move(section));
+    }
+    if (!message.sections.empty()) messages->push_back(std::move(message));
+    reader->held.clear();
+}
+
+void HoldSection(MessageReader* reader, MessageSection section, std::vector<LongMessage>* messages) {
+    if (!reader->held.empty() && section.start - reader->held.back().end > kMostValuesBetweenSections) {
+        ReportHeld(reader, messages);
+    }
+    reader->held.push_back(std::move(section));
+    if (reader->held.size() >= kMostHeldSections) ReportHeld(reader, messages);
+}
+
+// The sections among the items: kFewestSectionBits or more bits in a row.
+void TakeSections(MessageReader* reader, const std::vector<RunItem>& items,
+                  const std::vector<Stretch>& stretches, std::vector<LongMessage>* messages) {
+    size_t index = 0;
+    std::vector<int32_t> zeros;
+    std::vector<int32_t> ones;
+    while (index < items.size()) {
+        if (!IsBit(items[index].kind)) {
+            ++index;
+            continue;
+        }
+        size_t last = index;
+        while (last + 1 < items.size() && IsBit(items[last + 1].kind)) ++last;
+        const size_t bitCount = last - index + 1;
+        if (bitCount >= static_cast<size_t>(kFewestSectionBits)) {
+            const BitPeriods& periods = stretches[static_cast<size_t>(items[index].stretch)].periods;
+            MessageSection section;
+            section.start = reader->valuesStart + static_cast<int64_t>(items[index].first);
+            if (index > 0) {
+                const RunItem& before = items[index - 1];
+                if (before.kind != kItemGlitch && before.ticks > (1.0 + kBitFit) * periods.one) {
+                    section.leaderMicroseconds = static_cast<int32_t>(before.ticks * kTickMicroseconds);
+                    section.start = reader->valuesStart + static_cast<int64_t>(before.first);
+                }
+            }
+            section.end = reader->valuesStart + static_cast<int64_t>(items[last].first + items[last].count);
+            zeros.clear();
+            ones.clear();
+            section.bits.reserve(bitCount);
+            for (size_t bit = index; bit <= last; ++bit) {
+                const bool one = items[bit].kind == kItemOne;
+                section.bits.push_back(one ? '1' : '0');
+                (one ? ones : zeros).push_back(items[bit].ticks);
+            }
+            section.zeroMicroseconds = MedianMicroseconds(&zeros, periods.zero);
+            section.oneMicroseconds = MedianMicroseconds(&ones, periods.one);
+            HoldSection(reader, std::move(section), messages);
+        }
+        index = last + 1;
+    }
+}
+
+bool FitsTightly(double ticks, const BitPeriods& periods) {
+    const double zeroReach = std::max(kLeastTightTicks, kTightFit * periods.zero);
+    const double oneReach = std::max(kLeastTightTicks, kTightFit * periods.one);
+    return std::fabs(ticks - periods.zero) <= zeroReach || std::fabs(ticks - periods.one) <= oneReach;
+}
+
+// A stretch with values of a third period among its bits is not two-level:
+// a bi-phase train (intervals of 2, 3 and 4 half bits) or a timing of more
+// periods.  A stray is a value that fits neither period closely and stands
+// between two short runs of bits (fewer than a section's); a leader or a
+// gap stands next to a whole section, or to another leader or gap.
+bool HasThirdPeriod(const std::vector<RunItem>& items, size_t first, size_t end, const BitPeriods& periods) {
+    int32_t strays = 0;
+    size_t runBefore = 0;  // close-fitting bits right before the item
+    for (size_t index = first; index < end; ++index) {
+        const RunItem& item = items[index];
+        if (FitsTightly(item.ticks, periods)) {
+            ++runBefore;
+            continue;
+        }
+        if (item.kind != kItemGlitch) {
+            size_t runAfter = 0;
+            while (index + 1 + runAfter < end && FitsTightly(items[index + 1 + runAfter].ticks, periods)) {
+                ++runAfter;
+            }
+            const auto isShort = [](size_t run) { return run > 0 && run < static_cast<size_t>(kFewestSectionBits); };
+            if (isShort(runBefore) && isShort(runAfter)) ++strays;
+        }
+        runBefore = 0;
+    }
+    return strays >= kFewestStrays && strays > kMostStrayShare * static_cast<double>(end - first);
+}
+
+// Bi-phase: the burst starts of a bi-phase train lie 2, 3 or 4 half bits
+// apart, so two of its periods are 1.5 times apart and the third, twice the
+// shorter, comes between bits.  (A leader of twice the shorter period stands
+// before the bits, not between them.)
+bool IsBiPhase(const std::vector<RunItem>& items, size_t first, size_t end, const BitPeriods& periods) {
+    const double ratio = periods.one / periods.zero;
+    if (ratio < kBiPhaseRatioLow || ratio > kBiPhaseRatioHigh) return false;
+    const double doubleZero = 2 * periods.zero;
+    for (size_t index = first + 1; index + 1 < end; ++index) {
+        if (!IsBit(items[index - 1].kind) || !IsBit(items[index + 1].kind)) continue;
+        if (std::fabs(items[index].ticks - doubleZero) <= kTightFit * doubleZero) return true;
+    }
+    return false;
+}
+
+// Reads values[0 .. count) of the run: its stretches, their periods, the
+// items and the sections.
+void ReadBatch(MessageReader* reader, size_t count, std::vector<LongMessage>* messages) {
+    const std::vector<uint8_t>& values = reader->values;
+    std::vector<Stretch> stretches;
+    std::vector<int32_t> stretchOf(count, -1);
+    for (size_t index = 0; index < count;) {
+        if (values[index] >= kLongestBitTicks) {
+            ++index;
+            continue;
+        }
+        Stretch stretch{index, 0, BitPeriods{}};
+        while (index < count && values[index] < kLongestBitTicks) {
+            stretchOf[index] = static_cast<int32_t>(stretches.size());
+            ++index;
+        }
+        stretch.count = index - stretch.first;
+        // Fewer values than a section's bits cannot hold one.
+        if (stretch.count >= static_cast<size_t>(kFewestSectionBits)) {
+            stretch.periods = MeasurePeriodsOrSingle(&values[stretch.first], stretch.count);
+        }
+        stretches.push_back(stretch);
+    }
+    // Single-period stretches take the periods of the run's stretch before
+    // them, else of the first one after them, that they fit.
+    BitPeriods before = reader->reference;
+    for (Stretch& stretch : stretches) {
+        if (stretch.periods.one > 0) {
+            before = stretch.periods;
+            continue;
+        }
+        BitPeriods taken = CompleteFromReference(stretch.periods, before);
+        if (taken.one == 0) {
+            for (const Stretch& later : stretches) {
+                if (later.first <= stretch.first || later.periods.one == 0) continue;
+                taken = CompleteFromReference(stretch.periods, later.periods);
+                break;
+            }
+        }
+        stretch.periods = taken;
+    }
+    reader->reference = before;
+
+    std::vector<RunItem> items;
+    BuildItems(values, count, stretchOf, stretches, &items);
+    // Stretches with a third period read as no bits at all.
+    for (size_t first = 0; first < items.size();) {
+        const int32_t stretch = items[first].stretch;
+        size_t end = first + 1;
+        while (end < items.size() && items[end].stretch == stretch) ++end;
+        if (stretch >= 0) {
+            const BitPeriods& periods = stretches[static_cast<size_t>(stretch)].periods;
+            if (periods.one > 0 &&
+                (HasThirdPeriod(items, first, end, periods) || IsBiPhase(items, first, end, periods))) {
+                for (size_t index = first; index < end; ++index) items[index].kind = kItemOther;
+            }
+        }
+        first = end;
+    }
+    TakeSections(reader, items, stretches, messages);
+}
+
+// Reads what the held values allow: up to the last cut, or all of them at
+// the end of the run (or when too many are held).
+void ReadHeldValues(MessageReader* reader, bool runEnds, std::vector<LongMessage>* messages) {
+    std::vector<uint8_t>& values = reader->values;
+    size_t count = values.size();
+    if (!runEnds) {
+        if (count < kBatchValues) return;
+        size_t lastCut = count;
+        while (lastCut > 0 && values[lastCut - 1] < kLongestBitTicks) --lastCut;
+        // The cut stays: it may be the leader of the next section.
+        if (lastCut > 1) {
+            count = lastCut - 1;
+        } else if (count < kMostHeldValues) {
+            return;
+        }
+    }
+    if (count > 0) ReadBatch(reader, count, messages);
+    values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
+    reader->valuesStart += static_cast<int64_t>(count);
+}
+
+void EndRun(MessageReader* reader, std::vector<LongMessage>* messages) {
+    ReadHeldValues(reader, true, messages);
+    ReportHeld(reader, messages);
+    reader->values.clear();
+    reader->inRun = false;
+    reader->reference = BitPeriods{};
+}
+
+}  // namespace
+
+BitPeriods MeasureBitPeriods(const uint8_t* values, size_t count) {
+    const BitPeriods periods = MeasurePeriodsOrSingle(values, count);
+    return periods.one > 0 ? periods : BitPeriods{};
+}
+
+void FeedMessageReader(MessageReader* reader, int64_t start, const uint8_t* values, size_t count,
+                       std::vector<LongMessage>* messages) {
+    if (count == 0) return;
+    if (reader->inRun && start != reader->valuesStart + static_cast<int64_t>(reader->values.size())) {
+        EndRun(reader, messages);
+    }
+    if (!reader->inRun) {
+        reader->inRun = true;
+        reader->valuesStart = start;
+    }
+    for (size_t index = 0; index < count; ++index) {
+        reader->values.push_back(values[index]);
+        // Tried at every kBatchValues values held, so that each value is
+        // scanned a bounded number of times.
+        if (reader->values.size() % kBatchValues == 0) ReadHeldValues(reader, false, messages);
+    }
+}
+
+void BreakMessageRun(MessageReader* reader, std::vector<LongMessage>* messages) {
+    EndRun(reader, messages);
+}
+
+void MarkMessageSilence(MessageReader* reader, std::vector<LongMessage>* messages) {
+    reader->live = true;
+    EndRun(reader, messages);
+}
+
+void FinishMessageReader(MessageReader* reader, std::vector<LongMessage>* messages) {
+    EndRun(reader, messages);
+}
+
+std::vector<uint32_t> SectionByteValues(const std::string& bits, bool lsbFirst) {
+    std::vector<uint32_t> bytes;
+    for (size_t first = 0; first < bits.size(); first += 8) {
+        const size_t width = std::min<size_t>(8, bits.size() - first);
+        uint32_t value = 0;
+        for (size_t bit = 0; bit < width; ++bit) {
+            if (bits[first + bit] != '1') continue;
+            value |= lsbFirst ? (1u << bit) : (1u << (width - 1 - bit));
+        }
+        bytes.push_back(value);
+    }
+    return bytes;
+}
+
+std::string FormatSectionBytes(const std::string& bits, bool lsbFirst) {
+    std::string text;
+    for (uint32_t value : SectionByteValues(bits, lsbFirst)) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(value));
+        if (!text.empty()) text += ' ';
+        text += hex;
+    }
+    return text;
+}
