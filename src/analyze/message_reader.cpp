@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -230,33 +231,73 @@ bool SameShape(const MessageSection& a, const MessageSection& b) {
            FitsPeriod(b.oneMicroseconds, a.oneMicroseconds, kBitFit);
 }
 
+// Reports the run's values before `end` that no message took.
+void ReportUnclaimedBefore(MessageReader* reader, int64_t end, std::vector<MessageEvent>* events) {
+    const int64_t count = std::min<int64_t>(end - reader->unreportedStart,
+                                            static_cast<int64_t>(reader->unreported.size()));
+    if (count <= 0) return;
+    MessageEvent event;
+    event.kind = MessageUnclaimedEvent;
+    event.start = reader->unreportedStart;
+    event.values.assign(reader->unreported.begin(), reader->unreported.begin() + count);
+    events->push_back(std::move(event));
+    reader->unreported.erase(reader->unreported.begin(), reader->unreported.begin() + count);
+    reader->unreportedStart += count;
+}
+
+// Reports a message: the unclaimed values before it, then the message with
+// the value after its last bit (the closing burst and the pause) unless the
+// next message begins there.
+void ReportMessage(MessageReader* reader, LongMessage* message, int64_t nextStart,
+                   std::vector<MessageEvent>* events) {
+    ReportUnclaimedBefore(reader, message->start, events);
+    const int64_t lastEnd = message->sections.back().end;
+    const int64_t available = reader->unreportedStart + static_cast<int64_t>(reader->unreported.size());
+    message->end = lastEnd < nextStart && lastEnd < available ? lastEnd + 1 : lastEnd;
+    const int64_t taken = std::min<int64_t>(message->end, available) - reader->unreportedStart;
+    if (taken > 0) {
+        reader->unreported.erase(reader->unreported.begin(), reader->unreported.begin() + taken);
+        reader->unreportedStart += taken;
+    }
+    MessageEvent event;
+    event.kind = MessageFoundEvent;
+    event.message = std::move(*message);
+    events->push_back(std::move(event));
+    *message = LongMessage();
+}
+
 // Reports the held sections as messages: live, all of them as one; from a
 // capture, a new message wherever the first section's shape comes again.
-void ReportHeld(MessageReader* reader, std::vector<LongMessage>* messages) {
+// `nextStart`: where the next section begins, if one is known to follow.
+void ReportHeld(MessageReader* reader, int64_t nextStart, std::vector<MessageEvent>* events) {
     LongMessage message;
-    for (MessageSection& section : reader->held) {
-        if (!message.sections.empty() && !reader->live && SameShape(message.sections.front(), section)) {
-            messages->push_back(std::move(message));
-            message = LongMessage();
+    for (HeldSection& held : reader->held) {
+        if (!message.sections.empty() && !reader->live && SameShape(message.sections.front(), held.section)) {
+            ReportMessage(reader, &message, held.section.start, events);
         }
-        if (message.sections.empty()) message.start = section.start;
-        message.sections.push_back(std::move(section));
+        if (message.sections.empty()) {
+            message.start = held.section.start;
+        } else {
+            message.gapTicks.push_back(std::move(held.gapTicks));
+        }
+        message.sections.push_back(std::move(held.section));
     }
-    if (!message.sections.empty()) messages->push_back(std::move(message));
+    if (!message.sections.empty()) ReportMessage(reader, &message, nextStart, events);
     reader->held.clear();
 }
 
-void HoldSection(MessageReader* reader, MessageSection section, std::vector<LongMessage>* messages) {
-    if (!reader->held.empty() && section.start - reader->held.back().end > kMostValuesBetweenSections) {
-        ReportHeld(reader, messages);
+void HoldSection(MessageReader* reader, HeldSection section, std::vector<MessageEvent>* events) {
+    if (!reader->held.empty() &&
+        section.section.start - reader->held.back().section.end > kMostValuesBetweenSections) {
+        ReportHeld(reader, section.section.start, events);
     }
     reader->held.push_back(std::move(section));
-    if (reader->held.size() >= kMostHeldSections) ReportHeld(reader, messages);
+    if (reader->held.size() >= kMostHeldSections) ReportHeld(reader, INT64_MAX, events);
 }
 
 // The sections among the items: kFewestSectionBits or more bits in a row.
 void TakeSections(MessageReader* reader, const std::vector<RunItem>& items,
-                  const std::vector<Stretch>& stretches, std::vector<LongMessage>* messages) {
+                  const std::vector<Stretch>& stretches, std::vector<MessageEvent>* messages) {
     size_t index = 0;
     std::vector<int32_t> zeros;
     std::vector<int32_t> ones;
@@ -270,7 +311,8 @@ void TakeSections(MessageReader* reader, const std::vector<RunItem>& items,
         const size_t bitCount = last - index + 1;
         if (bitCount >= static_cast<size_t>(kFewestSectionBits)) {
             const BitPeriods& periods = stretches[static_cast<size_t>(items[index].stretch)].periods;
-            MessageSection section;
+            HeldSection held;
+            MessageSection& section = held.section;
             section.start = reader->valuesStart + static_cast<int64_t>(items[index].first);
             if (index > 0) {
                 const RunItem& before = items[index - 1];
@@ -290,7 +332,17 @@ void TakeSections(MessageReader* reader, const std::vector<RunItem>& items,
             }
             section.zeroMicroseconds = MedianMicroseconds(&zeros, periods.zero);
             section.oneMicroseconds = MedianMicroseconds(&ones, periods.one);
-            HoldSection(reader, std::move(section), messages);
+            // The values since the section before, where it is near enough
+            // to belong with this one.
+            if (!reader->held.empty()) {
+                const int64_t gapStart = std::max(reader->held.back().section.end, reader->valuesStart);
+                if (section.start - gapStart <= kMostValuesBetweenSections) {
+                    for (int64_t at = gapStart; at < section.start; ++at) {
+                        held.gapTicks.push_back(reader->values[static_cast<size_t>(at - reader->valuesStart)]);
+                    }
+                }
+            }
+            HoldSection(reader, std::move(held), messages);
         }
         index = last + 1;
     }
@@ -346,7 +398,7 @@ bool IsBiPhase(const std::vector<RunItem>& items, size_t first, size_t end, cons
 
 // Reads values[0 .. count) of the run: its stretches, their periods, the
 // items and the sections.
-void ReadBatch(MessageReader* reader, size_t count, std::vector<LongMessage>* messages) {
+void ReadBatch(MessageReader* reader, size_t count, std::vector<MessageEvent>* messages) {
     const std::vector<uint8_t>& values = reader->values;
     std::vector<Stretch> stretches;
     std::vector<int32_t> stretchOf(count, -1);
@@ -408,7 +460,7 @@ void ReadBatch(MessageReader* reader, size_t count, std::vector<LongMessage>* me
 
 // Reads what the held values allow: up to the last cut, or all of them at
 // the end of the run (or when too many are held).
-void ReadHeldValues(MessageReader* reader, bool runEnds, std::vector<LongMessage>* messages) {
+void ReadHeldValues(MessageReader* reader, bool runEnds, std::vector<MessageEvent>* messages) {
     std::vector<uint8_t>& values = reader->values;
     size_t count = values.size();
     if (!runEnds) {
@@ -425,12 +477,18 @@ void ReadHeldValues(MessageReader* reader, bool runEnds, std::vector<LongMessage
     if (count > 0) ReadBatch(reader, count, messages);
     values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
     reader->valuesStart += static_cast<int64_t>(count);
+    // What lies before every section that may still come, and before the
+    // held ones, belongs to no message.
+    const int64_t settled = reader->held.empty() ? reader->valuesStart : reader->held.front().section.start;
+    ReportUnclaimedBefore(reader, settled, messages);
 }
 
-void EndRun(MessageReader* reader, std::vector<LongMessage>* messages) {
+void EndRun(MessageReader* reader, std::vector<MessageEvent>* messages) {
     ReadHeldValues(reader, true, messages);
-    ReportHeld(reader, messages);
+    ReportHeld(reader, INT64_MAX, messages);
+    ReportUnclaimedBefore(reader, INT64_MAX, messages);
     reader->values.clear();
+    reader->unreported.clear();
     reader->inRun = false;
     reader->reference = BitPeriods{};
 }
@@ -443,7 +501,7 @@ BitPeriods MeasureBitPeriods(const uint8_t* values, size_t count) {
 }
 
 void FeedMessageReader(MessageReader* reader, int64_t start, const uint8_t* values, size_t count,
-                       std::vector<LongMessage>* messages) {
+                       std::vector<MessageEvent>* messages) {
     if (count == 0) return;
     if (reader->inRun && start != reader->valuesStart + static_cast<int64_t>(reader->values.size())) {
         EndRun(reader, messages);
@@ -451,25 +509,27 @@ void FeedMessageReader(MessageReader* reader, int64_t start, const uint8_t* valu
     if (!reader->inRun) {
         reader->inRun = true;
         reader->valuesStart = start;
+        reader->unreportedStart = start;
     }
     for (size_t index = 0; index < count; ++index) {
         reader->values.push_back(values[index]);
+        reader->unreported.push_back(values[index]);
         // Tried at every kBatchValues values held, so that each value is
         // scanned a bounded number of times.
         if (reader->values.size() % kBatchValues == 0) ReadHeldValues(reader, false, messages);
     }
 }
 
-void BreakMessageRun(MessageReader* reader, std::vector<LongMessage>* messages) {
+void BreakMessageRun(MessageReader* reader, std::vector<MessageEvent>* messages) {
     EndRun(reader, messages);
 }
 
-void MarkMessageSilence(MessageReader* reader, std::vector<LongMessage>* messages) {
+void MarkMessageSilence(MessageReader* reader, std::vector<MessageEvent>* messages) {
     reader->live = true;
     EndRun(reader, messages);
 }
 
-void FinishMessageReader(MessageReader* reader, std::vector<LongMessage>* messages) {
+void FinishMessageReader(MessageReader* reader, std::vector<MessageEvent>* messages) {
     EndRun(reader, messages);
 }
 

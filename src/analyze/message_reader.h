@@ -61,7 +61,23 @@ struct MessageSection {
 
 struct LongMessage {
     int64_t start = 0;  // its first section's start
+    int64_t end = 0;    // after its last value (the closing burst and the pause, where known)
     std::vector<MessageSection> sections;
+    // The values between each section and the one before it (the closing
+    // burst with its gap), in ticks: gapTicks[k] for sections[k + 1].  An
+    // irtick-sim script replays them as they were measured.
+    std::vector<std::vector<uint8_t>> gapTicks;
+};
+
+// What the reader gives back, in stream order: a message, or values that
+// belong to none (kept as they came).
+enum MessageEventKind : int32_t { MessageFoundEvent, MessageUnclaimedEvent };
+
+struct MessageEvent {
+    int32_t kind = MessageFoundEvent;  // a MessageEventKind
+    LongMessage message;               // MessageFoundEvent
+    int64_t start = 0;                 // MessageUnclaimedEvent: stream index of values[0]
+    std::vector<uint8_t> values;
 };
 
 // The two periods of a stretch, in ticks; zero == 0: not measured.
@@ -70,35 +86,44 @@ struct BitPeriods {
     double one = 0;
 };
 
+// A section read but not yet reported, with the values right before it.
+struct HeldSection {
+    MessageSection section;
+    std::vector<uint8_t> gapTicks;  // values since the section before, where it is near
+};
+
 // One reading.  A value-initialised record starts a fresh one.
 struct MessageReader {
     std::vector<uint8_t> values;   // the run's values not yet read
     int64_t valuesStart = 0;       // stream index of values[0]
     bool inRun = false;            // values continue a run
     BitPeriods reference;          // the run's last measured periods
-    std::vector<MessageSection> held;  // sections of a message that may still grow
+    std::vector<HeldSection> held; // sections of a message that may still grow
     bool live = false;             // silence has been seen: it alone ends a message
+    // The run's values not yet reported (in a message or as unclaimed).
+    std::vector<uint8_t> unreported;
+    int64_t unreportedStart = 0;
 };
 
 // Takes the next unclaimed values, values[0] at stream index `start`.  A
 // start that does not continue the values before it ends the run there (a
-// frame lay between).  Appends the messages that are complete.
+// frame lay between).  Appends what is settled.
 void FeedMessageReader(MessageReader* reader, int64_t start, const uint8_t* values, size_t count,
-                       std::vector<LongMessage>* messages);
+                       std::vector<MessageEvent>* events);
 
 // A frame of a known protocol: no section goes on across it.
-void BreakMessageRun(MessageReader* reader, std::vector<LongMessage>* messages);
+void BreakMessageRun(MessageReader* reader, std::vector<MessageEvent>* events);
 
 // Live: the line has been silent for longer than any gap inside a message.
 // What is held is complete; from here on only silence ends a message.
-void MarkMessageSilence(MessageReader* reader, std::vector<LongMessage>* messages);
+void MarkMessageSilence(MessageReader* reader, std::vector<MessageEvent>* events);
 
 // The end of the stream: everything held is complete.
-void FinishMessageReader(MessageReader* reader, std::vector<LongMessage>* messages);
+void FinishMessageReader(MessageReader* reader, std::vector<MessageEvent>* events);
 
-// A message's bits of one section as bytes in hexadecimal ("A1 02 ..."):
-// each byte's first bit as its lowest (lsbFirst) or as its highest; a last
-// byte of fewer than 8 bits holds the bits there are, as a number.
+// A section's bits as bytes in hexadecimal ("A1 02 ..."): each byte's
+// first bit as its lowest (lsbFirst) or as its highest; a last byte of
+// fewer than 8 bits holds the bits there are, as a number.
 std::string FormatSectionBytes(const std::string& bits, bool lsbFirst);
 
 // The value of each whole or partial byte of `bits`, as FormatSectionBytes
