@@ -104,6 +104,7 @@ void ReadUntilStopped(StreamAnalyzer* analyzer, AnalyzeReport* report, SaveFile*
             MarkStreamSilence(analyzer, &events);
             ReportStreamEvents(report, events);
             NoteSilentStart(&silent, portName);
+            ReportSilence(report);
         }
         if (IsKeyWaiting()) {
             ReadKey();  // any key ends the run

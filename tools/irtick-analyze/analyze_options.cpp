@@ -15,9 +15,11 @@ const char kAnalyzeUsage[] =
     "receiver until any key or Ctrl+C.\n"
     "\n"
     "Options:\n"
-    "  --json          JSON Lines: frame, unknown and summary objects\n"
+    "  --json          JSON Lines: frame, message, unknown and summary objects\n"
     "  --sim           an irtick-sim script that replays the presses\n"
     "  --histogram     the intervals as a histogram\n"
+    "  --diff          the long messages of each shape side by side, the\n"
+    "                  bytes and bits that change, the checksum that holds\n"
     "  --crlf          the capture went through a Windows text stream:\n"
     "                  every 13 10 pair is read as 10\n"
     "  -p, --port PORT read the receiver on PORT (COMn, /dev/ttyUSB0, ...)\n"
@@ -34,6 +36,7 @@ enum LongOnlyOption : int {
     kOptionJson = 256,
     kOptionSim,
     kOptionHistogram,
+    kOptionDiff,
     kOptionCrlf,
     kOptionSave,
     kOptionVersion,
@@ -46,6 +49,7 @@ const option kLongOptions[] = {
     {"json", no_argument, nullptr, kOptionJson},
     {"sim", no_argument, nullptr, kOptionSim},
     {"histogram", no_argument, nullptr, kOptionHistogram},
+    {"diff", no_argument, nullptr, kOptionDiff},
     {"crlf", no_argument, nullptr, kOptionCrlf},
     {"port", required_argument, nullptr, 'p'},
     {"save", required_argument, nullptr, kOptionSave},
@@ -64,6 +68,7 @@ const FormOption kFormOptions[] = {
     {kOptionJson, AnalyzeJsonForm, "--json"},
     {kOptionSim, AnalyzeSimForm, "--sim"},
     {kOptionHistogram, AnalyzeHistogramForm, "--histogram"},
+    {kOptionDiff, AnalyzeDiffForm, "--diff"},
 };
 
 const FormOption* FindFormOption(int code)

@@ -11,6 +11,7 @@ enum AnalyzeForm : int32_t {
     AnalyzeJsonForm,       // --json: JSON Lines
     AnalyzeSimForm,        // --sim: an irtick-sim script of the presses
     AnalyzeHistogramForm,  // --histogram: the intervals as bars
+    AnalyzeDiffForm,       // --diff: the long messages of each shape side by side
 };
 
 struct AnalyzeOptions {

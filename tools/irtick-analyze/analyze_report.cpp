@@ -67,6 +67,15 @@ void WriteSimItem(AnalyzeReport* report)
     item.present = false;
 }
 
+// A message is a press of its own: one us: item.
+void AddSimMessage(AnalyzeReport* report, const LongMessage& message)
+{
+    WriteSimItem(report);
+    if (report->simItemWritten) std::fprintf(report->out, "%s\n", kSimPressPause);
+    std::fprintf(report->out, "%s\n", FormMessageSimItem(message).c_str());
+    report->simItemWritten = true;
+}
+
 void AddSimFrame(AnalyzeReport* report, const DecodedFrame& frame)
 {
     PendingSimItem& item = report->simItem;
@@ -107,11 +116,47 @@ void ShowUnknown(AnalyzeReport* report, const UnknownRun& run)
     }
 }
 
+void ShowMessage(AnalyzeReport* report, const LongMessage& message)
+{
+    MessageShapeRecord* record = FindShapeRecord(report, message);
+    CountMessage(report, record, message);
+    switch (report->form) {
+        case AnalyzeTextForm:
+            ShowHeldFrame(report);
+            PrintTextMessage(report->out, message, record);
+            break;
+        case AnalyzeJsonForm: PrintJsonMessage(report->out, message, record); break;
+        case AnalyzeSimForm: AddSimMessage(report, message); break;
+        default: break;  // --diff shows them at the end of the capture
+    }
+}
+
+// What the message reader settled: messages, and the values no message
+// took, shown as unknown runs.
+void ShowMessageEvents(AnalyzeReport* report, std::vector<MessageEvent>* messageEvents)
+{
+    for (MessageEvent& event : *messageEvents) {
+        if (event.kind == MessageFoundEvent) {
+            ShowMessage(report, event.message);
+            continue;
+        }
+        UnknownRun run;
+        run.start = event.start;
+        run.bytes = std::move(event.values);
+        CountUnknown(report, run);
+        ShowUnknown(report, run);
+    }
+    messageEvents->clear();
+}
+
 }  // namespace
 
 void BeginCaptureReport(AnalyzeReport* report, const std::string& name)
 {
     ClearSummary(report);
+    report->messages = 0;
+    report->messageReader = MessageReader();
+    report->shapes.clear();
     report->frameHeld = false;
     for (int64_t& count : report->byteCounts) count = 0;
     if (report->form == AnalyzeTextForm) PrintTextTitle(report->out, name);
@@ -124,24 +169,36 @@ void CountCaptureBytes(AnalyzeReport* report, const uint8_t* bytes, size_t count
 
 void ReportStreamEvents(AnalyzeReport* report, const std::vector<StreamEvent>& events)
 {
+    std::vector<MessageEvent> messageEvents;
     for (const StreamEvent& event : events) {
-        switch (event.kind) {
-            case StreamFrameEvent:
-                CountFrame(report, event.frame);
-                ShowFrame(report, event.frame);
-                break;
-            case StreamUnknownEvent:
-                CountUnknown(report, event.unknown);
-                ShowUnknown(report, event.unknown);
-                break;
-            default: break;
+        if (event.kind == StreamFrameEvent) {
+            // No message goes on across a frame.
+            BreakMessageRun(&report->messageReader, &messageEvents);
+            ShowMessageEvents(report, &messageEvents);
+            CountFrame(report, event.frame);
+            ShowFrame(report, event.frame);
+        } else {
+            FeedMessageReader(&report->messageReader, event.unknown.start, event.unknown.bytes.data(),
+                              event.unknown.bytes.size(), &messageEvents);
+            ShowMessageEvents(report, &messageEvents);
         }
     }
     if (report->live) std::fflush(report->out);
 }
 
+void ReportSilence(AnalyzeReport* report)
+{
+    std::vector<MessageEvent> messageEvents;
+    MarkMessageSilence(&report->messageReader, &messageEvents);
+    ShowMessageEvents(report, &messageEvents);
+    if (report->live) std::fflush(report->out);
+}
+
 void EndCaptureReport(AnalyzeReport* report)
 {
+    std::vector<MessageEvent> messageEvents;
+    FinishMessageReader(&report->messageReader, &messageEvents);
+    ShowMessageEvents(report, &messageEvents);
     switch (report->form) {
         case AnalyzeTextForm:
             ShowHeldFrame(report);
@@ -151,6 +208,7 @@ void EndCaptureReport(AnalyzeReport* report)
         case AnalyzeHistogramForm:
             PrintHistogram(report->out, report->byteCounts, TerminalColumns());
             break;
+        case AnalyzeDiffForm: PrintMessageDiff(report->out, *report); break;
         default: break;
     }
     std::fflush(report->out);

@@ -12,6 +12,8 @@
 
 #include "analyze/analyze_engine.h"
 #include "ir/receiver.h"  // kTickMicroseconds
+#include "analyze/message_checksum.h"
+#include "analyze/message_reader.h"
 
 // A distinct code of the summary, in the order codes were first seen.
 struct CodeCount {
@@ -38,6 +40,20 @@ struct PendingSimItem {
     int64_t times = 0;
 };
 
+// The messages of one shape (the same sections with the same bit counts):
+// the checksum search, the bits that changed, and the lines of --diff.
+constexpr size_t kMostMessageShapes = 64;
+constexpr size_t kMostDiffLines = 1000;
+
+struct MessageShapeRecord {
+    std::vector<int32_t> shape;
+    LongMessage firstMessage;
+    std::vector<std::vector<bool>> changedBits;  // per section: differs from the first message
+    ChecksumSearch checksum;
+    int64_t count = 0;
+    std::vector<LongMessage> lines;  // the first kMostDiffLines
+};
+
 constexpr int32_t kByteValueCount = 256;
 
 struct AnalyzeReport {
@@ -50,6 +66,10 @@ struct AnalyzeReport {
     // The capture being reported.
     int64_t frames = 0;
     int64_t unknownRuns = 0;
+    int64_t messages = 0;
+    // Long messages: read from the unclaimed values, per shape.
+    MessageReader messageReader;
+    std::vector<MessageShapeRecord> shapes;
     std::vector<CodeCount> codes;
     std::vector<HintCount> hints;
     // Hash tables over codes and hints (analyze_summary.cpp).
@@ -74,6 +94,9 @@ void CountCaptureBytes(AnalyzeReport* report, const uint8_t* bytes, size_t count
 
 // Shows the events and counts them for the summary.
 void ReportStreamEvents(AnalyzeReport* report, const std::vector<StreamEvent>& events);
+
+// Live: the line was silent (a read returned nothing).
+void ReportSilence(AnalyzeReport* report);
 
 // Ends the capture: what is held back, then its summary (JSON, text) or
 // histogram.
@@ -126,6 +149,17 @@ constexpr size_t kSimIntervalsPerItem = 1000;
 std::string FormUnknownSimItems(const UnknownRun& run);
 // True when `next` may be counted into the pending item.
 bool JoinsSimItem(const PendingSimItem& item, const DecodedFrame& next);
+
+// Long messages (analyze_messages.cpp).  The record is nullptr once
+// kMostMessageShapes shapes have been seen.
+MessageShapeRecord* FindShapeRecord(AnalyzeReport* report, const LongMessage& message);
+void CountMessage(AnalyzeReport* report, MessageShapeRecord* record, const LongMessage& message);
+void PrintTextMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record);
+void PrintJsonMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record);
+// The message as one us: item for irtick-sim.
+std::string FormMessageSimItem(const LongMessage& message);
+// --diff: per shape, one line per message, the changing bits, the checksum.
+void PrintMessageDiff(FILE* out, const AnalyzeReport& report);
 
 void PrintHistogram(FILE* out, const int64_t* byteCounts, int32_t width);
 

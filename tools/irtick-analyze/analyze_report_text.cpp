@@ -131,6 +131,9 @@ void PrintTextSummary(FILE* out, const AnalyzeReport& report)
                      FormatHexField(code.command, digits.command).c_str(),
                      FormatFrameData(frame).c_str(), code.count);
     }
+    if (report.messages > 0) {
+        std::fprintf(out, "messages: %" PRId64 "\n", report.messages);
+    }
     for (const HintCount& counted : report.hints) {
         std::fprintf(out, "hint: %" PRId64 " unknown run%s: %s\n", counted.count,
                      PluralS(counted.count), DescribeUnknownHint(counted.hint).c_str());

@@ -1,0 +1,263 @@
+// Long messages in every form: the text block, the JSON object, the
+// irtick-sim item, and the --diff table of the messages of one shape with
+// the closure that binds them.
+
+#include "analyze_report.h"
+
+#include <algorithm>
+#include <cinttypes>
+
+namespace {
+
+// Bytes per line of a section in the text block (within 80 columns).
+constexpr size_t kBytesPerTextLine = 16;
+constexpr char kSectionIndent[] = "            ";
+constexpr char kBytesIndent[] = "                  ";
+// A byte that differs between the messages of a shape, in --diff.
+constexpr char kChangedMark = '*';
+
+std::string DescribeClosure(const ChecksumClosure& closure)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "last %s = %s mod %d%s, %s first",
+                  closure.modulo == 256 ? "byte" : "nibble",
+                  DescribeChecksumOperation(closure.operation), static_cast<int>(closure.modulo),
+                  closure.form == ChecksumNegated    ? ", negated"
+                  : closure.form == ChecksumInverted ? ", inverted"
+                                                     : "",
+                  closure.lsbFirst ? "lsb" : "msb");
+    return text;
+}
+
+void PrintJsonClosure(FILE* out, const ChecksumSearch& search, int32_t scope)
+{
+    ChecksumClosure closure;
+    if (!FindSectionClosure(search, scope, &closure)) {
+        std::fputs("null", out);
+        return;
+    }
+    std::fprintf(out, "{\"operation\":\"%s\",\"modulo\":%d,\"in\":\"%s\",\"order\":\"%s\",\"form\":\"%s\"}",
+                 DescribeChecksumOperation(closure.operation), static_cast<int>(closure.modulo),
+                 closure.modulo == 256 ? "last byte" : "last nibble", closure.lsbFirst ? "lsb" : "msb",
+                 DescribeChecksumForm(closure.form));
+}
+
+bool HasAnyClosure(const ChecksumSearch& search, int32_t sections)
+{
+    ChecksumClosure closure;
+    for (int32_t scope = kWholeMessage; scope < sections; ++scope) {
+        if (FindSectionClosure(search, scope, &closure)) return true;
+    }
+    return false;
+}
+
+// "section 1: last byte = ..., section 2: ...", or empty.
+std::string DescribeClosures(const ChecksumSearch& search, int32_t sections)
+{
+    std::string text;
+    ChecksumClosure closure;
+    for (int32_t scope = 0; scope < sections; ++scope) {
+        if (!FindSectionClosure(search, scope, &closure)) continue;
+        if (!text.empty()) text += "; ";
+        if (sections > 1) text += "section " + std::to_string(scope + 1) + ": ";
+        text += DescribeClosure(closure);
+    }
+    if (FindSectionClosure(search, kWholeMessage, &closure)) {
+        if (!text.empty()) text += "; ";
+        text += "whole message: " + DescribeClosure(closure);
+    }
+    return text;
+}
+
+int32_t TotalBits(const LongMessage& message)
+{
+    size_t bits = 0;
+    for (const MessageSection& section : message.sections) bits += section.bits.size();
+    return static_cast<int32_t>(bits);
+}
+
+void PrintTextBytes(FILE* out, const char* label, const std::string& bits, bool lsbFirst)
+{
+    const std::vector<uint32_t> bytes = SectionByteValues(bits, lsbFirst);
+    std::fprintf(out, "%s%s", kBytesIndent, label);
+    for (size_t index = 0; index < bytes.size(); ++index) {
+        if (index > 0 && index % kBytesPerTextLine == 0) std::fprintf(out, "\n%s   ", kBytesIndent);
+        std::fprintf(out, " %02X", static_cast<unsigned>(bytes[index]));
+    }
+    std::fputc('\n', out);
+}
+
+// Sets *changed[k] for each bit that differs from the shape's first message.
+void NoteChangedBits(MessageShapeRecord* record, const LongMessage& message)
+{
+    const LongMessage& first = record->firstMessage;
+    for (size_t section = 0; section < message.sections.size(); ++section) {
+        const std::string& bits = message.sections[section].bits;
+        const std::string& firstBits = first.sections[section].bits;
+        for (size_t bit = 0; bit < bits.size(); ++bit) {
+            if (bits[bit] != firstBits[bit]) record->changedBits[section][bit] = true;
+        }
+    }
+}
+
+// "3, 5-7, 40-47": the changed positions of one section.
+std::string DescribeBitPositions(const std::vector<bool>& changed)
+{
+    std::string text;
+    for (size_t bit = 0; bit < changed.size();) {
+        if (!changed[bit]) {
+            ++bit;
+            continue;
+        }
+        size_t last = bit;
+        while (last + 1 < changed.size() && changed[last + 1]) ++last;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(bit);
+        if (last > bit) text += "-" + std::to_string(last);
+        bit = last + 1;
+    }
+    return text.empty() ? "none" : text;
+}
+
+}  // namespace
+
+MessageShapeRecord* FindShapeRecord(AnalyzeReport* report, const LongMessage& message)
+{
+    const std::vector<int32_t> shape = MessageShape(message);
+    for (MessageShapeRecord& record : report->shapes) {
+        if (record.shape == shape) return &record;
+    }
+    if (report->shapes.size() >= kMostMessageShapes) return nullptr;
+    report->shapes.emplace_back();
+    MessageShapeRecord& record = report->shapes.back();
+    record.shape = shape;
+    record.firstMessage = message;
+    for (int32_t bits : shape) record.changedBits.emplace_back(static_cast<size_t>(bits), false);
+    return &record;
+}
+
+void CountMessage(AnalyzeReport* report, MessageShapeRecord* record, const LongMessage& message)
+{
+    ++report->messages;
+    if (record == nullptr) return;
+    AddChecksumMessage(&record->checksum, message);
+    NoteChangedBits(record, message);
+    ++record->count;
+    if (record->lines.size() < kMostDiffLines) record->lines.push_back(message);
+}
+
+void PrintTextMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record)
+{
+    const size_t sections = message.sections.size();
+    std::fprintf(out, "%10" PRId64 "  %-9s  %zu section%s, %d bits\n", message.start, "message", sections,
+                 sections == 1 ? "" : "s", static_cast<int>(TotalBits(message)));
+    for (const MessageSection& section : message.sections) {
+        std::fprintf(out, "%s%" PRId64 ": ", kSectionIndent, section.start);
+        if (section.leaderMicroseconds > 0) {
+            std::fprintf(out, "leader %d us, ", static_cast<int>(section.leaderMicroseconds));
+        } else {
+            std::fputs("no leader, ", out);
+        }
+        std::fprintf(out, "0 = %d us, 1 = %d us, %zu bits\n", static_cast<int>(section.zeroMicroseconds),
+                     static_cast<int>(section.oneMicroseconds), section.bits.size());
+        PrintTextBytes(out, "lsb", section.bits, true);
+        PrintTextBytes(out, "msb", section.bits, false);
+    }
+    if (record == nullptr) return;
+    const std::string closures = DescribeClosures(record->checksum, static_cast<int32_t>(sections));
+    if (!closures.empty()) std::fprintf(out, "%schecksum: %s\n", kSectionIndent, closures.c_str());
+}
+
+void PrintJsonMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record)
+{
+    std::fprintf(out, "{\"type\":\"message\",\"start\":%" PRId64 ",\"sections\":[", message.start);
+    for (size_t index = 0; index < message.sections.size(); ++index) {
+        const MessageSection& section = message.sections[index];
+        std::fprintf(out, "%s{\"start\":%" PRId64 ",\"leader_us\":", index == 0 ? "" : ",", section.start);
+        if (section.leaderMicroseconds > 0) {
+            std::fprintf(out, "%d", static_cast<int>(section.leaderMicroseconds));
+        } else {
+            std::fputs("null", out);
+        }
+        std::fprintf(out, ",\"zero_us\":%d,\"one_us\":%d,\"bits\":%zu,\"bitstring\":\"%s\",\"lsb\":\"%s\",\"msb\":\"%s\"}",
+                     static_cast<int>(section.zeroMicroseconds), static_cast<int>(section.oneMicroseconds),
+                     section.bits.size(), section.bits.c_str(), FormatSectionBytes(section.bits, true).c_str(),
+                     FormatSectionBytes(section.bits, false).c_str());
+    }
+    std::fputs("],\"checksum\":", out);
+    const int32_t sections = static_cast<int32_t>(message.sections.size());
+    if (record == nullptr || !HasAnyClosure(record->checksum, sections)) {
+        std::fputs("null}\n", out);
+        return;
+    }
+    std::fprintf(out, "{\"messages\":%" PRId64 ",\"sections\":[", record->checksum.messages);
+    for (int32_t scope = 0; scope < sections; ++scope) {
+        if (scope > 0) std::fputc(',', out);
+        PrintJsonClosure(out, record->checksum, scope);
+    }
+    std::fputs("],\"message\":", out);
+    PrintJsonClosure(out, record->checksum, kWholeMessage);
+    std::fputs("}}\n", out);
+}
+
+// Each section's leader and bits at its own periods, the values between
+// sections as they were measured: the replay reads the same bits.
+std::string FormMessageSimItem(const LongMessage& message)
+{
+    std::string item = "us:";
+    bool first = true;
+    const auto append = [&item, &first](int64_t microseconds) {
+        if (!first) item += ',';
+        item += std::to_string(microseconds);
+        first = false;
+    };
+    for (size_t index = 0; index < message.sections.size(); ++index) {
+        const MessageSection& section = message.sections[index];
+        if (index > 0 && index - 1 < message.gapTicks.size()) {
+            for (uint8_t gap : message.gapTicks[index - 1]) {
+                append(static_cast<int64_t>(UnwrapIntervalByte(gap)) * kTickMicroseconds);
+            }
+        }
+        if (section.leaderMicroseconds > 0) append(section.leaderMicroseconds);
+        for (char bit : section.bits) append(bit == '1' ? section.oneMicroseconds : section.zeroMicroseconds);
+    }
+    return item;
+}
+
+void PrintMessageDiff(FILE* out, const AnalyzeReport& report)
+{
+    for (const MessageShapeRecord& record : report.shapes) {
+        std::fprintf(out, "shape:");
+        for (size_t index = 0; index < record.shape.size(); ++index) {
+            std::fprintf(out, "%s%d", index == 0 ? " " : " + ", static_cast<int>(record.shape[index]));
+        }
+        std::fprintf(out, " bits, %" PRId64 " message%s (bytes lsb first; %c: differs between them)\n",
+                     record.count, record.count == 1 ? "" : "s", kChangedMark);
+        for (const LongMessage& message : record.lines) {
+            std::fprintf(out, "%10" PRId64 " ", message.start);
+            for (size_t section = 0; section < message.sections.size(); ++section) {
+                if (section > 0) std::fputs(" |", out);
+                const std::vector<uint32_t> bytes = SectionByteValues(message.sections[section].bits, true);
+                const std::vector<bool>& changed = record.changedBits[section];
+                for (size_t byte = 0; byte < bytes.size(); ++byte) {
+                    const size_t last = std::min(changed.size(), 8 * byte + 8);
+                    const bool differs = std::find(changed.begin() + static_cast<std::ptrdiff_t>(8 * byte),
+                                                   changed.begin() + static_cast<std::ptrdiff_t>(last),
+                                                   true) != changed.begin() + static_cast<std::ptrdiff_t>(last);
+                    std::fprintf(out, " %c%02X", differs ? kChangedMark : ' ', static_cast<unsigned>(bytes[byte]));
+                }
+            }
+            std::fputc('\n', out);
+        }
+        if (record.count > static_cast<int64_t>(record.lines.size())) {
+            std::fprintf(out, "  ... %" PRId64 " more\n", record.count - static_cast<int64_t>(record.lines.size()));
+        }
+        for (size_t section = 0; section < record.shape.size(); ++section) {
+            std::fprintf(out, "  bits that change%s: %s\n",
+                         record.shape.size() > 1 ? (" in section " + std::to_string(section + 1)).c_str() : "",
+                         DescribeBitPositions(record.changedBits[section]).c_str());
+        }
+        const std::string closures = DescribeClosures(record.checksum, static_cast<int32_t>(record.shape.size()));
+        std::fprintf(out, "  checksum: %s\n\n", closures.empty() ? "none found" : closures.c_str());
+    }
+}
