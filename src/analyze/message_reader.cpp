@@ -42,8 +42,10 @@ constexpr double kBiPhaseRatioHigh = 1.65;
 // reported in two pieces).
 constexpr size_t kBatchValues = 1024;
 constexpr size_t kMostHeldValues = 4096;
-// Sections of one message held at most before they are reported.
+// Sections of one message held at most before they are reported, and the
+// values they may span.
 constexpr size_t kMostHeldSections = 64;
+constexpr size_t kMostHeldSpan = 4 * kMostHeldValues;
 
 enum ItemKind : int32_t { kItemZero, kItemOne, kItemOther, kItemGlitch, kItemCut };
 
@@ -292,7 +294,11 @@ void HoldSection(MessageReader* reader, HeldSection section, std::vector<Message
         ReportHeld(reader, section.section.start, events);
     }
     reader->held.push_back(std::move(section));
-    if (reader->held.size() >= kMostHeldSections) ReportHeld(reader, INT64_MAX, events);
+    // The next section may begin right after this one: the value there is
+    // left to it.
+    if (reader->held.size() >= kMostHeldSections || reader->unreported.size() >= kMostHeldSpan) {
+        ReportHeld(reader, reader->held.back().section.end, events);
+    }
 }
 
 // The sections among the items: kFewestSectionBits or more bits in a row.
@@ -355,30 +361,33 @@ bool FitsTightly(double ticks, const BitPeriods& periods) {
 }
 
 // A stretch with values of a third period among its bits is not two-level:
-// a bi-phase train (intervals of 2, 3 and 4 half bits) or a timing of more
-// periods.  A stray is a value that fits neither period closely and stands
-// between two short runs of bits (fewer than a section's); a leader or a
-// gap stands next to a whole section, or to another leader or gap.
+// a timing of three or more periods.  A stray is a group of values in a row
+// that fit neither period closely, between two short runs of bits (fewer
+// than a section's); a leader or a gap stands next to a whole section, or
+// to the end of the stretch.  Two strays or more make a third period.
 bool HasThirdPeriod(const std::vector<RunItem>& items, size_t first, size_t end, const BitPeriods& periods) {
+    const auto isShort = [](size_t run) { return run > 0 && run < static_cast<size_t>(kFewestSectionBits); };
     int32_t strays = 0;
+    size_t strayValues = 0;
     size_t runBefore = 0;  // close-fitting bits right before the item
-    for (size_t index = first; index < end; ++index) {
-        const RunItem& item = items[index];
-        if (FitsTightly(item.ticks, periods)) {
+    for (size_t index = first; index < end;) {
+        if (FitsTightly(items[index].ticks, periods)) {
             ++runBefore;
+            ++index;
             continue;
         }
-        if (item.kind != kItemGlitch) {
-            size_t runAfter = 0;
-            while (index + 1 + runAfter < end && FitsTightly(items[index + 1 + runAfter].ticks, periods)) {
-                ++runAfter;
-            }
-            const auto isShort = [](size_t run) { return run > 0 && run < static_cast<size_t>(kFewestSectionBits); };
-            if (isShort(runBefore) && isShort(runAfter)) ++strays;
+        size_t groupEnd = index;
+        while (groupEnd < end && !FitsTightly(items[groupEnd].ticks, periods)) ++groupEnd;
+        size_t runAfter = 0;
+        while (groupEnd + runAfter < end && FitsTightly(items[groupEnd + runAfter].ticks, periods)) ++runAfter;
+        if (isShort(runBefore) && isShort(runAfter)) {
+            ++strays;
+            strayValues += groupEnd - index;
         }
         runBefore = 0;
+        index = groupEnd;
     }
-    return strays >= kFewestStrays && strays > kMostStrayShare * static_cast<double>(end - first);
+    return strays >= kFewestStrays && static_cast<double>(strayValues) > kMostStrayShare * static_cast<double>(end - first);
 }
 
 // Bi-phase: the burst starts of a bi-phase train lie 2, 3 or 4 half bits

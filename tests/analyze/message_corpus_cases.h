@@ -1,0 +1,18 @@
+// Signals of real air-conditioner remotes with the sections an independent
+// decode read from their timings (message_corpus_cases.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct CorpusMessageCase {
+    const char* file;         // the source file in the corpus
+    const char* button;
+    const char* bytesHex;     // the receiver's bytes, two hex digits each
+    int32_t sectionCount;
+    const char* const* sectionBits;  // bitstrings in the order received
+    const int64_t* sectionStarts;    // stream index of each section's first value
+};
+
+extern const CorpusMessageCase kCorpusMessageCases[];
+extern const size_t kCorpusMessageCaseCount;
