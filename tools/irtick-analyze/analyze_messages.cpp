@@ -19,7 +19,7 @@ constexpr char kChangedMark = '*';
 std::string DescribeClosure(const ChecksumClosure& closure)
 {
     char text[128];
-    std::snprintf(text, sizeof text, "last %s = %s mod %d%s, %s first",
+    std::snprintf(text, sizeof text, "last %s: %s mod %d%s, %s first",
                   closure.modulo == 256 ? "byte" : "nibble",
                   DescribeChecksumOperation(closure.operation), static_cast<int>(closure.modulo),
                   closure.form == ChecksumNegated    ? ", negated"
@@ -51,22 +51,20 @@ bool HasAnyClosure(const ChecksumSearch& search, int32_t sections)
     return false;
 }
 
-// "section 1: last byte = ..., section 2: ...", or empty.
-std::string DescribeClosures(const ChecksumSearch& search, int32_t sections)
+// One line per closure found: "checksum 1: last byte: ..." for a section,
+// "checksum all: ..." for the whole message.
+std::vector<std::string> DescribeClosures(const ChecksumSearch& search, int32_t sections)
 {
-    std::string text;
+    std::vector<std::string> lines;
     ChecksumClosure closure;
     for (int32_t scope = 0; scope < sections; ++scope) {
         if (!FindSectionClosure(search, scope, &closure)) continue;
-        if (!text.empty()) text += "; ";
-        if (sections > 1) text += "section " + std::to_string(scope + 1) + ": ";
-        text += DescribeClosure(closure);
+        lines.push_back("checksum " + std::to_string(scope + 1) + ": " + DescribeClosure(closure));
     }
     if (FindSectionClosure(search, kWholeMessage, &closure)) {
-        if (!text.empty()) text += "; ";
-        text += "whole message: " + DescribeClosure(closure);
+        lines.push_back("checksum all: " + DescribeClosure(closure));
     }
-    return text;
+    return lines;
 }
 
 int32_t TotalBits(const LongMessage& message)
@@ -164,8 +162,9 @@ void PrintTextMessage(FILE* out, const LongMessage& message, const MessageShapeR
         PrintTextBytes(out, "msb", section.bits, false);
     }
     if (record == nullptr) return;
-    const std::string closures = DescribeClosures(record->checksum, static_cast<int32_t>(sections));
-    if (!closures.empty()) std::fprintf(out, "%schecksum: %s\n", kSectionIndent, closures.c_str());
+    for (const std::string& line : DescribeClosures(record->checksum, static_cast<int32_t>(sections))) {
+        std::fprintf(out, "%s%s\n", kSectionIndent, line.c_str());
+    }
 }
 
 void PrintJsonMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record)
@@ -257,7 +256,10 @@ void PrintMessageDiff(FILE* out, const AnalyzeReport& report)
                          record.shape.size() > 1 ? (" in section " + std::to_string(section + 1)).c_str() : "",
                          DescribeBitPositions(record.changedBits[section]).c_str());
         }
-        const std::string closures = DescribeClosures(record.checksum, static_cast<int32_t>(record.shape.size()));
-        std::fprintf(out, "  checksum: %s\n\n", closures.empty() ? "none found" : closures.c_str());
+        const std::vector<std::string> closures =
+            DescribeClosures(record.checksum, static_cast<int32_t>(record.shape.size()));
+        if (closures.empty()) std::fputs("  checksum: none found\n", out);
+        for (const std::string& line : closures) std::fprintf(out, "  %s\n", line.c_str());
+        std::fputc('\n', out);
     }
 }
