@@ -88,10 +88,11 @@ int32_t ClassifyValue(double ticks, const BitPeriods& periods, double* deviation
 double RefineCentre(const int32_t* histogram, double centre) {
     for (int32_t pass = 0; pass < 2; ++pass) {
         const double reach = std::max(1.0, kTightFit * centre);
+        const int32_t low = std::max(0, static_cast<int32_t>(std::ceil(centre - reach)));
+        const int32_t high = std::min(kLongestBitTicks - 1, static_cast<int32_t>(centre + reach));
         double sum = 0;
         int64_t count = 0;
-        for (int32_t value = 0; value < kLongestBitTicks; ++value) {
-            if (histogram[value] == 0 || std::fabs(value - centre) > reach) continue;
+        for (int32_t value = low; value <= high; ++value) {
             sum += static_cast<double>(value) * histogram[value];
             count += histogram[value];
         }
@@ -105,18 +106,21 @@ double RefineCentre(const int32_t* histogram, double centre) {
 // most values within kTightFit of it (on a tie the shorter), refined.
 // `allowed` says which candidate periods may be taken.  0 where none has
 // any value.
+// Centres from `lowest` to `highest` only: a window further out holds no
+// value.
 template <typename Allowed>
-double FindCommonPeriod(const int32_t* histogram, Allowed allowed) {
+double FindCommonPeriod(const int32_t* histogram, int32_t lowest, int32_t highest, Allowed allowed) {
+    // below[v]: the values under v.
+    int64_t below[kLongestBitTicks + 1] = {};
+    for (int32_t value = 0; value < kLongestBitTicks; ++value) below[value + 1] = below[value] + histogram[value];
     int64_t bestScore = 0;
     int32_t best = 0;
-    for (int32_t centre = kShortestPeriodTicks; centre < kLongestBitTicks; ++centre) {
+    for (int32_t centre = std::max(kShortestPeriodTicks, lowest); centre <= highest; ++centre) {
         if (!allowed(centre)) continue;
         const int32_t reach = std::max(1, static_cast<int32_t>(kTightFit * centre));
-        int64_t score = 0;
-        for (int32_t value = std::max(0, centre - reach);
-             value <= std::min(kLongestBitTicks - 1, centre + reach); ++value) {
-            score += histogram[value];
-        }
+        const int32_t low = std::max(0, centre - reach);
+        const int32_t high = std::min(kLongestBitTicks - 1, centre + reach);
+        const int64_t score = below[high + 1] - below[low];
         if (score > bestScore) {
             bestScore = score;
             best = centre;
@@ -139,19 +143,31 @@ BitPeriods CompleteFromReference(const BitPeriods& measured, const BitPeriods& r
 // Measures with the one-period case kept apart: zero set and one 0 means a
 // single period was seen.
 BitPeriods MeasurePeriodsOrSingle(const uint8_t* values, size_t count) {
+    // The widest window of a centre, in ticks: a centre further than this
+    // from every value has none in its window.
+    constexpr int32_t kWidestReach = static_cast<int32_t>(kTightFit * (kLongestBitTicks - 1)) + 1;
     int32_t histogram[kLongestBitTicks] = {};
+    int32_t lowest = kLongestBitTicks;
+    int32_t highest = -1;
     for (size_t index = 0; index < count; ++index) {
-        if (values[index] < kLongestBitTicks) ++histogram[values[index]];
+        const int32_t value = values[index];
+        if (value >= kLongestBitTicks) continue;
+        ++histogram[value];
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
     }
-    const double first = FindCommonPeriod(histogram, [](int32_t) { return true; });
+    if (highest < 0) return BitPeriods{};
+    const int32_t firstCentre = std::max(0, lowest - kWidestReach);
+    const int32_t lastCentre = std::min(kLongestBitTicks - 1, highest + kWidestReach);
+    const double first = FindCommonPeriod(histogram, firstCentre, lastCentre, [](int32_t) { return true; });
     if (first == 0) return BitPeriods{};
     // The second period is counted over the values that are no bit of the
     // first.
     int32_t rest[kLongestBitTicks] = {};
-    for (int32_t value = 0; value < kLongestBitTicks; ++value) {
+    for (int32_t value = lowest; value <= highest; ++value) {
         if (!FitsPeriod(value, first, kBitFit)) rest[value] = histogram[value];
     }
-    const double second = FindCommonPeriod(rest, [first](int32_t centre) {
+    const double second = FindCommonPeriod(rest, firstCentre, lastCentre, [first](int32_t centre) {
         const double ratio = centre > first ? centre / first : first / centre;
         return ratio >= kLeastPeriodRatio && ratio <= kMostPeriodRatio;
     });
@@ -182,6 +198,7 @@ double Deviation(int32_t ticks, const BitPeriods& periods) {
 void BuildItems(const std::vector<uint8_t>& values, size_t count, const std::vector<int32_t>& stretchOf,
                 const std::vector<Stretch>& stretches, std::vector<RunItem>* items) {
     items->clear();
+    items->reserve(count);
     for (size_t index = 0; index < count; ++index) {
         const int32_t stretch = stretchOf[index];
         RunItem item{index, 1, values[index], kItemCut, stretch};
@@ -233,18 +250,35 @@ bool SameShape(const MessageSection& a, const MessageSection& b) {
            FitsPeriod(b.oneMicroseconds, a.oneMicroseconds, kBitFit);
 }
 
+size_t UnreportedCount(const MessageReader* reader) {
+    return reader->unreported.size() - reader->unreportedHead;
+}
+
+// The first `count` unreported values are reported.  The buffer is moved
+// down once kBatchValues of them have gathered at its front, so that each
+// value is moved a bounded number of times.
+void DropUnreported(MessageReader* reader, size_t count) {
+    reader->unreportedHead += count;
+    reader->unreportedStart += static_cast<int64_t>(count);
+    if (reader->unreportedHead >= kBatchValues || 2 * reader->unreportedHead >= reader->unreported.size()) {
+        reader->unreported.erase(reader->unreported.begin(),
+                                 reader->unreported.begin() + static_cast<std::ptrdiff_t>(reader->unreportedHead));
+        reader->unreportedHead = 0;
+    }
+}
+
 // Reports the run's values before `end` that no message took.
 void ReportUnclaimedBefore(MessageReader* reader, int64_t end, std::vector<MessageEvent>* events) {
     const int64_t count = std::min<int64_t>(end - reader->unreportedStart,
-                                            static_cast<int64_t>(reader->unreported.size()));
+                                            static_cast<int64_t>(UnreportedCount(reader)));
     if (count <= 0) return;
     MessageEvent event;
     event.kind = MessageUnclaimedEvent;
     event.start = reader->unreportedStart;
-    event.values.assign(reader->unreported.begin(), reader->unreported.begin() + count);
+    const auto first = reader->unreported.begin() + static_cast<std::ptrdiff_t>(reader->unreportedHead);
+    event.values.assign(first, first + count);
     events->push_back(std::move(event));
-    reader->unreported.erase(reader->unreported.begin(), reader->unreported.begin() + count);
-    reader->unreportedStart += count;
+    DropUnreported(reader, static_cast<size_t>(count));
 }
 
 // Reports a message: the unclaimed values before it, then the message with
@@ -254,13 +288,10 @@ void ReportMessage(MessageReader* reader, LongMessage* message, int64_t nextStar
                    std::vector<MessageEvent>* events) {
     ReportUnclaimedBefore(reader, message->start, events);
     const int64_t lastEnd = message->sections.back().end;
-    const int64_t available = reader->unreportedStart + static_cast<int64_t>(reader->unreported.size());
+    const int64_t available = reader->unreportedStart + static_cast<int64_t>(UnreportedCount(reader));
     message->end = lastEnd < nextStart && lastEnd < available ? lastEnd + 1 : lastEnd;
     const int64_t taken = std::min<int64_t>(message->end, available) - reader->unreportedStart;
-    if (taken > 0) {
-        reader->unreported.erase(reader->unreported.begin(), reader->unreported.begin() + taken);
-        reader->unreportedStart += taken;
-    }
+    if (taken > 0) DropUnreported(reader, static_cast<size_t>(taken));
     MessageEvent event;
     event.kind = MessageFoundEvent;
     event.message = std::move(*message);
@@ -296,7 +327,7 @@ void HoldSection(MessageReader* reader, HeldSection section, std::vector<Message
     reader->held.push_back(std::move(section));
     // The next section may begin right after this one: the value there is
     // left to it.
-    if (reader->held.size() >= kMostHeldSections || reader->unreported.size() >= kMostHeldSpan) {
+    if (reader->held.size() >= kMostHeldSections || UnreportedCount(reader) >= kMostHeldSpan) {
         ReportHeld(reader, reader->held.back().section.end, events);
     }
 }
@@ -430,20 +461,19 @@ void ReadBatch(MessageReader* reader, size_t count, std::vector<MessageEvent>* m
     }
     // Single-period stretches take the periods of the run's stretch before
     // them, else of the first one after them, that they fit.
+    std::vector<BitPeriods> after(stretches.size() + 1);
+    for (size_t index = stretches.size(); index-- > 0;) {
+        after[index] = stretches[index].periods.one > 0 ? stretches[index].periods : after[index + 1];
+    }
     BitPeriods before = reader->reference;
-    for (Stretch& stretch : stretches) {
+    for (size_t index = 0; index < stretches.size(); ++index) {
+        Stretch& stretch = stretches[index];
         if (stretch.periods.one > 0) {
             before = stretch.periods;
             continue;
         }
         BitPeriods taken = CompleteFromReference(stretch.periods, before);
-        if (taken.one == 0) {
-            for (const Stretch& later : stretches) {
-                if (later.first <= stretch.first || later.periods.one == 0) continue;
-                taken = CompleteFromReference(stretch.periods, later.periods);
-                break;
-            }
-        }
+        if (taken.one == 0) taken = CompleteFromReference(stretch.periods, after[index + 1]);
         stretch.periods = taken;
     }
     reader->reference = before;
@@ -498,6 +528,7 @@ void EndRun(MessageReader* reader, std::vector<MessageEvent>* messages) {
     ReportUnclaimedBefore(reader, INT64_MAX, messages);
     reader->values.clear();
     reader->unreported.clear();
+    reader->unreportedHead = 0;
     reader->inRun = false;
     reader->reference = BitPeriods{};
 }

@@ -100,8 +100,11 @@ struct MessageReader {
     BitPeriods reference;          // the run's last measured periods
     std::vector<HeldSection> held; // sections of a message that may still grow
     bool live = false;             // silence has been seen: it alone ends a message
-    // The run's values not yet reported (in a message or as unclaimed).
+    // The run's values not yet reported (in a message or as unclaimed):
+    // unreported[unreportedHead ...], the first at stream index
+    // unreportedStart.
     std::vector<uint8_t> unreported;
+    size_t unreportedHead = 0;
     int64_t unreportedStart = 0;
 };
 
