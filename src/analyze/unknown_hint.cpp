@@ -25,8 +25,11 @@ const int32_t kHalfBitMultiples[] = {2, 3, 4};
 bool Fits(double value, double period) { return std::fabs(value - period) <= kFit * period; }
 
 // The bit intervals from `first` on, as a series of two periods: how many
-// fit in a row.  *longPeriod: the longer period, 0 when only one was seen.
-int32_t CountPulseBits(const std::vector<uint8_t>& bytes, size_t first, double* longPeriod) {
+// fit in a row (which tells the shape).  *longPeriod: the longer period, 0
+// when only one was seen.  *wholeBits: how many fit over the whole run, past
+// gaps and later leaders (the length that the hint gives).
+int32_t CountPulseBits(const std::vector<uint8_t>& bytes, size_t first, double* longPeriod,
+                       int32_t* wholeBits) {
     double shortPeriod = 0;
     for (size_t i = first; i < bytes.size(); ++i) {
         if (bytes[i] >= kSmallestPeriod && (shortPeriod == 0 || bytes[i] < shortPeriod)) {
@@ -34,24 +37,23 @@ int32_t CountPulseBits(const std::vector<uint8_t>& bytes, size_t first, double* 
         }
     }
     *longPeriod = 0;
+    *wholeBits = 0;
     if (shortPeriod == 0) {
         return 0;
     }
     int32_t count = 0;
+    bool inRow = true;
     for (size_t i = first; i < bytes.size(); ++i) {
         const double value = bytes[i];
-        if (Fits(value, shortPeriod)) {
-            ++count;
-            continue;
-        }
-        if (*longPeriod == 0 && value >= kLongestShortRatio * shortPeriod &&
+        if (inRow && *longPeriod == 0 && !Fits(value, shortPeriod) && value >= kLongestShortRatio * shortPeriod &&
             value <= kLongestLongRatio * shortPeriod) {
             *longPeriod = value;
         }
-        if (*longPeriod == 0 || !Fits(value, *longPeriod)) {
-            break;
-        }
-        ++count;
+        const bool bit = Fits(value, shortPeriod) || (*longPeriod != 0 && Fits(value, *longPeriod));
+        inRow = inRow && bit;
+        if (!bit) continue;
+        ++*wholeBits;
+        if (inRow) ++count;
     }
     return count;
 }
@@ -61,7 +63,8 @@ bool ClassifyPulseDistance(const std::vector<uint8_t>& bytes, bool withLeader, U
     for (int32_t leader = 0; leader < leaderSearch && static_cast<size_t>(leader) < bytes.size(); ++leader) {
         const size_t first = withLeader ? static_cast<size_t>(leader) + 1 : 0;
         double longPeriod = 0;
-        const int32_t bits = CountPulseBits(bytes, first, &longPeriod);
+        int32_t wholeBits = 0;
+        const int32_t bits = CountPulseBits(bytes, first, &longPeriod, &wholeBits);
         if (bits < static_cast<int32_t>(kFewestIntervals) - 1 || longPeriod == 0) {
             continue;
         }
@@ -69,7 +72,7 @@ bool ClassifyPulseDistance(const std::vector<uint8_t>& bytes, bool withLeader, U
             continue;
         }
         hint->shape = UnknownPulseDistance;
-        hint->bits = bits;
+        hint->bits = wholeBits;
         hint->leaderMicroseconds =
             withLeader ? static_cast<int32_t>(bytes[static_cast<size_t>(leader)] * kTickMicroseconds) : 0;
         return true;

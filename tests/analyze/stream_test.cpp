@@ -143,6 +143,9 @@ TEST(StreamAnalyzer, UnknownRunsAreClassified) {
         {"too short", {100, 20, 40, 20}, UnknownTooShort, 0, 0, 0},
         // leader 120 ticks, then 10 bits of 15 and 30 ticks
         {"pulse distance", {120, 15, 30, 15, 15, 30, 30, 15, 30, 15, 15}, UnknownPulseDistance, 10, 7680, 0},
+        // two sections with a gap and a second leader: the whole length
+        {"two sections", {120, 15, 30, 15, 15, 30, 30, 15, 30, 15, 15, 90, 120, 30, 30, 15, 15},
+         UnknownPulseDistance, 14, 7680, 0},
         // half-bit 10 ticks: intervals 20, 30, 40
         {"bi-phase", {20, 30, 20, 40, 30, 20, 20, 30, 40, 20}, UnknownBiPhase, 0, 0, 640},
         {"unclassified", {200, 3, 90, 150, 7, 250, 60, 130, 11, 77}, UnknownUnclassified, 0, 0, 0},
