@@ -17,15 +17,6 @@
 
 namespace {
 
-std::vector<uint8_t> BytesFromHex(const char* hex) {
-    std::vector<uint8_t> bytes;
-    const std::string text(hex);
-    for (size_t index = 0; index + 1 < text.size(); index += 2) {
-        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(index, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
 // The six presses of the Panasonic CS-E9HKR remote, one after the other.
 std::vector<uint8_t> PanasonicPresses(std::vector<const CorpusMessageCase*>* cases = nullptr) {
     std::vector<uint8_t> capture;

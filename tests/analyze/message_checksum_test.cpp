@@ -110,15 +110,6 @@ TEST(MessageChecksum, AClosureIsReportedOnceMessagesThatDifferAgree) {
     EXPECT_EQ(search.messages, 4);
 }
 
-std::vector<uint8_t> BytesFromHex(const char* hex) {
-    std::vector<uint8_t> bytes;
-    const std::string text(hex);
-    for (size_t index = 0; index + 1 < text.size(); index += 2) {
-        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(index, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
 // Six presses of a Panasonic air conditioner (CS-E9HKR), one capture:
 // both sections close with the sum of their bytes, least significant bit
 // first.

@@ -178,3 +178,11 @@ const CorpusMessageCase kCorpusMessageCases[] = {
 };
 
 const size_t kCorpusMessageCaseCount = sizeof kCorpusMessageCases / sizeof kCorpusMessageCases[0];
+
+std::vector<uint8_t> BytesFromHex(const std::string& hex) {
+    std::vector<uint8_t> bytes;
+    for (size_t index = 0; index + 1 < hex.size(); index += 2) {
+        bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(index, 2), nullptr, 16)));
+    }
+    return bytes;
+}

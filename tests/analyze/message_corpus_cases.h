@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct CorpusMessageCase {
     const char* file;         // the source file in the corpus
@@ -16,3 +18,6 @@ struct CorpusMessageCase {
 
 extern const CorpusMessageCase kCorpusMessageCases[];
 extern const size_t kCorpusMessageCaseCount;
+
+// Two hexadecimal digits per byte, as the corpus writes a signal's bytes.
+std::vector<uint8_t> BytesFromHex(const std::string& hex);

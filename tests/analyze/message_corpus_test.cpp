@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "analyze_cli_json.h"
+#include "message_corpus_cases.h"
 #include "message_reader.h"
 
 namespace {
@@ -28,14 +29,6 @@ constexpr double kTickMicroseconds = 64.0;
 std::string CorpusPath() {
     const char* given = std::getenv("IRTICK_CORPUS");
     return std::string(given != nullptr ? given : IRTICK_CORPUS_DIR) + "/realcap-public.jsonl";
-}
-
-std::vector<uint8_t> BytesFromHex(const std::string& text) {
-    std::vector<uint8_t> bytes;
-    for (size_t index = 0; index + 1 < text.size(); index += 2) {
-        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(index, 2), nullptr, 16)));
-    }
-    return bytes;
 }
 
 bool FitsBit(uint8_t value, const MessageSection& section) {

@@ -11,15 +11,6 @@
 
 namespace {
 
-std::vector<uint8_t> BytesFromHex(const char* hex) {
-    std::vector<uint8_t> bytes;
-    const std::string text(hex);
-    for (size_t index = 0; index + 1 < text.size(); index += 2) {
-        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(index, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
 // Everything the reader gives for the values, fed `step` values at a time.
 std::vector<MessageEvent> ReadAll(const std::vector<uint8_t>& values, size_t step = 0, int64_t start = 0) {
     MessageReader reader;
