@@ -27,14 +27,35 @@ constexpr uint8_t kSilenceAfterReadFlag = 0x80;
 
 int64_t EventStart(const StreamEvent& event)
 {
-    return event.kind == StreamFrameEvent ? event.frame.start : event.unknown.start;
+    switch (event.kind) {
+        case StreamFrameEvent: return event.frame.start;
+        case StreamMessageEvent: return event.message.start;
+        default: return event.unknown.start;
+    }
 }
 
 int64_t EventEnd(const StreamEvent& event)
 {
-    return event.kind == StreamFrameEvent
-               ? event.frame.end
-               : event.unknown.start + static_cast<int64_t>(event.unknown.bytes.size());
+    switch (event.kind) {
+        case StreamFrameEvent: return event.frame.end;
+        case StreamMessageEvent: return event.message.end;
+        default: return event.unknown.start + static_cast<int64_t>(event.unknown.bytes.size());
+    }
+}
+
+// A message's sections lie in order inside it and inside the stream.
+void CheckMessage(const std::vector<uint8_t>& stream, const LongMessage& message)
+{
+    FuzzCheck(!message.sections.empty() && message.end <= static_cast<int64_t>(stream.size()),
+              "message outside the stream");
+    int64_t reached = message.start;
+    for (const MessageSection& section : message.sections) {
+        FuzzCheck(section.start >= reached && section.end <= message.end, "sections out of order");
+        FuzzCheck(section.bits.size() >= 8 &&
+                      static_cast<int64_t>(section.bits.size()) <= section.end - section.start,
+                  "section bits do not fit its values");
+        reached = section.end;
+    }
 }
 
 // Order, overlap, the unclaimed bytes and every frame; with `covering`,
@@ -53,6 +74,8 @@ void CheckEvents(const std::vector<uint8_t>& stream, const std::vector<StreamEve
         }
         if (event.kind == StreamFrameEvent) {
             CheckDecodedFrame(stream, event.frame);
+        } else if (event.kind == StreamMessageEvent) {
+            CheckMessage(stream, event.message);
         } else {
             FuzzCheck(event.kind == StreamUnknownEvent, "event kind");
             const UnknownRun& run = event.unknown;
@@ -87,6 +110,11 @@ bool SameEvents(const std::vector<StreamEvent>& a, const std::vector<StreamEvent
     for (size_t i = 0; i < a.size(); ++i) {
         if (a[i].kind != b[i].kind) return false;
         if (a[i].kind == StreamFrameEvent && !SameFrame(a[i].frame, b[i].frame)) return false;
+        if (a[i].kind == StreamMessageEvent &&
+            (a[i].message.start != b[i].message.start || a[i].message.end != b[i].message.end ||
+             MessageShape(a[i].message) != MessageShape(b[i].message))) {
+            return false;
+        }
         if (a[i].kind == StreamUnknownEvent &&
             (a[i].unknown.start != b[i].unknown.start || a[i].unknown.bytes != b[i].unknown.bytes ||
              a[i].unknown.continued != b[i].unknown.continued)) {

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "message_reader.h"
+#include "analyze/message_reader.h"
 #include "support/fuzz_input.h"
 
 namespace {

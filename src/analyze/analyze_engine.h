@@ -1,5 +1,5 @@
 // irtick-analyze's decoding engine: the receiver's byte stream in, decoded
-// frames and runs of unclaimed intervals out.  This is the one header a
+// frames, long messages and runs of unclaimed intervals out.  This is the one header a
 // caller includes; how the engine searches is its own affair.
 //
 // The stream is the receiver's: one byte per interval from the start of one
@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 enum IrProtocol : int32_t {
@@ -73,14 +74,37 @@ struct UnknownRun {
     bool continued = false;      // continues the run of the event before
 };
 
+// A long message (air conditioners above all): the unclaimed intervals
+// read as bits of two periods, in one or more sections.  A section is an
+// optional leader, then at least 8 bits; the shorter period is 0.  How they
+// are read and grouped: message_reader.h.
+struct MessageSection {
+    int64_t start = 0;               // stream index of its leader, or of its first bit
+    int64_t end = 0;                 // stream index after its last bit
+    int32_t leaderMicroseconds = 0;  // 0: no leader
+    int32_t zeroMicroseconds = 0;    // median of its 0 bits (the period where none)
+    int32_t oneMicroseconds = 0;     // median of its 1 bits (the period where none)
+    std::string bits;                // '0' and '1' in the order received
+};
+
+struct LongMessage {
+    int64_t start = 0;  // its first section's start
+    int64_t end = 0;    // after its last byte (the closing burst and the pause, where known)
+    std::vector<MessageSection> sections;
+    // The bytes between each section and the one before it (the closing
+    // burst with its gap), as received: gapTicks[k] for sections[k + 1].
+    std::vector<std::vector<uint8_t>> gapTicks;
+};
+
 // Kinds of event.  A new kind is appended here with a record of its own in
 // StreamEvent; callers that switch on the kind ignore kinds they do not know.
-enum StreamEventKind : int32_t { StreamFrameEvent, StreamUnknownEvent };
+enum StreamEventKind : int32_t { StreamFrameEvent, StreamUnknownEvent, StreamMessageEvent };
 
 struct StreamEvent {
     int32_t kind = StreamFrameEvent;  // a StreamEventKind
     DecodedFrame frame;               // for StreamFrameEvent
     UnknownRun unknown;               // for StreamUnknownEvent
+    LongMessage message;              // for StreamMessageEvent
 };
 
 // One capture's analysis; the caller holds it by its address only.
@@ -129,3 +153,73 @@ struct UnknownHint {
 };
 
 UnknownHint ClassifyUnknownRun(const UnknownRun& run);
+
+// A section's bits as bytes in hexadecimal ("A1 02 ..."): each byte's first
+// bit as its lowest (lsbFirst, the order of most air conditioners) or as
+// its highest; a last byte of fewer than 8 bits holds the bits there are,
+// as a number.
+std::string FormatSectionBytes(const std::string& bits, bool lsbFirst);
+// The value of each whole or partial byte, as FormatSectionBytes writes them.
+std::vector<uint32_t> SectionByteValues(const std::string& bits, bool lsbFirst);
+
+// What closes a message: the usual checksums of air conditioners, tried over
+// the messages of one shape (the same sections with the same bit counts)
+// until one holds for all of them.  A closure is computed over the bytes (or
+// nibbles) of one section, or of all sections' bits together, in one bit
+// order: the sum of the bytes or of the nibbles, or their XOR, modulo 256 in
+// the last byte or modulo 16 in the last nibble received, plain, inverted or
+// as its two's complement.
+enum ChecksumOperation : int32_t {
+    ChecksumSumOfBytes,
+    ChecksumXorOfBytes,
+    ChecksumSumOfNibbles,
+    ChecksumXorOfNibbles,
+};
+
+enum ChecksumForm : int32_t { ChecksumPlain, ChecksumNegated, ChecksumInverted };
+
+// The whole message, as the scope of a closure.
+constexpr int32_t kWholeMessage = -1;
+
+struct ChecksumClosure {
+    int32_t scope = kWholeMessage;           // a section's index, or kWholeMessage
+    bool lsbFirst = true;
+    int32_t operation = ChecksumSumOfBytes;  // a ChecksumOperation
+    int32_t modulo = 256;                    // 256: the last byte; 16: the last nibble
+    int32_t form = ChecksumPlain;            // a ChecksumForm
+};
+
+// A closure is reported once it has held for this many messages that differ
+// (one message, or the same one again, proves nothing).
+constexpr int64_t kFewestChecksumMessages = 2;
+
+// The search over the messages of one shape.  A value-initialised record
+// starts one; its size does not grow with the messages.
+struct ChecksumSearch {
+    bool started = false;
+    std::vector<int32_t> sectionBits;      // the shape
+    std::vector<ChecksumClosure> holding;  // closures that held for every message so far
+    std::string firstBits;                 // the first message's bits, all sections
+    int64_t messages = 0;
+    int64_t differing = 0;                 // messages whose bits differ from the first's
+};
+
+// The shape of a message: its sections' bit counts.
+std::vector<int32_t> MessageShape(const LongMessage& message);
+
+// Tries the closures on one more message (of the search's shape; one of
+// another shape is left out).
+void AddChecksumMessage(ChecksumSearch* search, const LongMessage& message);
+
+// The first closure, in the order tried, that has held for every message of
+// the search for one section (`scope`) or for the whole message
+// (kWholeMessage), once messages differ; false where none.
+bool FindSectionClosure(const ChecksumSearch& search, int32_t scope, ChecksumClosure* closure);
+
+// True when the closure holds for these bits (a section's, or all sections'
+// together).
+bool ClosureHolds(const ChecksumClosure& closure, const std::string& bits);
+
+// "sum of bytes", ...; "plain", "twos_complement", "inverted".
+const char* DescribeChecksumOperation(int32_t operation);
+const char* DescribeChecksumForm(int32_t form);

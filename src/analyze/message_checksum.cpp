@@ -1,7 +1,7 @@
 // The checksum search over the messages of one shape (see
-// message_checksum.h).  Each message costs a fixed number of closures,
+// analyze_engine.h).  Each message costs a fixed number of closures,
 // each linear in its bits.
-#include "message_checksum.h"
+#include "analyze_engine.h"
 
 namespace {
 

@@ -12,9 +12,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "ir/receiver.h"
+
 namespace {
 
-constexpr double kTickMicroseconds = 64.0;
 // A value within this fraction of a period is a bit of that period.
 constexpr double kBitFit = 0.25;
 // Values within this fraction of a period are counted as that period when
@@ -46,6 +47,10 @@ constexpr size_t kMostHeldValues = 4096;
 // values they may span.
 constexpr size_t kMostHeldSections = 64;
 constexpr size_t kMostHeldSpan = 4 * kMostHeldValues;
+
+// A value that is no bit of any timing: kLongestBitTicks or more, or a
+// byte that stands for an interval that wrapped the counter.
+bool IsCut(uint8_t value) { return UnwrapIntervalByte(value) >= static_cast<unsigned>(kLongestBitTicks); }
 
 enum ItemKind : int32_t { kItemZero, kItemOne, kItemOther, kItemGlitch, kItemCut };
 
@@ -151,7 +156,7 @@ BitPeriods MeasurePeriodsOrSingle(const uint8_t* values, size_t count) {
     int32_t highest = -1;
     for (size_t index = 0; index < count; ++index) {
         const int32_t value = values[index];
-        if (value >= kLongestBitTicks) continue;
+        if (IsCut(values[index])) continue;
         ++histogram[value];
         lowest = std::min(lowest, value);
         highest = std::max(highest, value);
@@ -203,6 +208,7 @@ void BuildItems(const std::vector<uint8_t>& values, size_t count, const std::vec
         const int32_t stretch = stretchOf[index];
         RunItem item{index, 1, values[index], kItemCut, stretch};
         if (stretch < 0) {
+            item.ticks = static_cast<int32_t>(UnwrapIntervalByte(values[index]));
             items->push_back(item);
             continue;
         }
@@ -353,7 +359,9 @@ void TakeSections(MessageReader* reader, const std::vector<RunItem>& items,
             section.start = reader->valuesStart + static_cast<int64_t>(items[index].first);
             if (index > 0) {
                 const RunItem& before = items[index - 1];
-                if (before.kind != kItemGlitch && before.ticks > (1.0 + kBitFit) * periods.one) {
+                // Longer than a 1 bit, and not a wrapped interval.
+                if (before.kind != kItemGlitch && before.ticks > (1.0 + kBitFit) * periods.one &&
+                    before.ticks < kCounterSpan) {
                     section.leaderMicroseconds = static_cast<int32_t>(before.ticks * kTickMicroseconds);
                     section.start = reader->valuesStart + static_cast<int64_t>(before.first);
                 }
@@ -443,12 +451,12 @@ void ReadBatch(MessageReader* reader, size_t count, std::vector<MessageEvent>* m
     std::vector<Stretch> stretches;
     std::vector<int32_t> stretchOf(count, -1);
     for (size_t index = 0; index < count;) {
-        if (values[index] >= kLongestBitTicks) {
+        if (IsCut(values[index])) {
             ++index;
             continue;
         }
         Stretch stretch{index, 0, BitPeriods{}};
-        while (index < count && values[index] < kLongestBitTicks) {
+        while (index < count && !IsCut(values[index])) {
             stretchOf[index] = static_cast<int32_t>(stretches.size());
             ++index;
         }
@@ -505,7 +513,7 @@ void ReadHeldValues(MessageReader* reader, bool runEnds, std::vector<MessageEven
     if (!runEnds) {
         if (count < kBatchValues) return;
         size_t lastCut = count;
-        while (lastCut > 0 && values[lastCut - 1] < kLongestBitTicks) --lastCut;
+        while (lastCut > 0 && !IsCut(values[lastCut - 1])) --lastCut;
         // The cut stays: it may be the leader of the next section.
         if (lastCut > 1) {
             count = lastCut - 1;

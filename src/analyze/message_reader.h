@@ -8,13 +8,15 @@
 // width).  The receiver measures burst start to burst start, so either way a
 // bit is one value of one of two periods; the shorter period is a 0.
 //
-// The reader is pure: values in, messages out.  It takes the unclaimed
+// The reader is pure: values in, messages out (the records of
+// analyze_engine.h).  The engine feeds it the unclaimed runs.  It takes the unclaimed
 // values in stream order, with their stream index, and keeps at most a
 // bounded number of them and of the sections read from them.
 //
 // How a run is read:
-//  - Values of kLongestBitTicks or more are no bit of any timing; they cut
-//    the run into stretches.  Each stretch measures its own two periods: the
+//  - Values of kLongestBitTicks or more are no bit of any timing, nor are
+//    bytes that stand for an interval that wrapped the counter (0 to 2);
+//    they cut the run into stretches.  Each stretch measures its own two periods: the
 //    most common value and the most common value of another period at least
 //    kLeastPeriodRatio away.  A stretch of one period (all zeros, say) takes
 //    the periods of another stretch of the run that it fits.
@@ -42,6 +44,8 @@
 #include <string>
 #include <vector>
 
+#include "analyze_engine.h"
+
 // A value of this many ticks (4 ms) or more is no bit of any timing.
 constexpr int32_t kLongestBitTicks = 63;
 // A section has at least this many bits.
@@ -49,25 +53,6 @@ constexpr int32_t kFewestSectionBits = 8;
 // Sections with at most this many values between them (the closing burst
 // with its gap, a glitch in the gap) belong to one message.
 constexpr int64_t kMostValuesBetweenSections = 2;
-
-struct MessageSection {
-    int64_t start = 0;               // stream index of its leader, or of its first bit
-    int64_t end = 0;                 // stream index after its last bit
-    int32_t leaderMicroseconds = 0;  // 0: no leader
-    int32_t zeroMicroseconds = 0;    // median of its 0 bits (the period where none)
-    int32_t oneMicroseconds = 0;     // median of its 1 bits (the period where none)
-    std::string bits;                // '0' and '1' in the order received
-};
-
-struct LongMessage {
-    int64_t start = 0;  // its first section's start
-    int64_t end = 0;    // after its last value (the closing burst and the pause, where known)
-    std::vector<MessageSection> sections;
-    // The values between each section and the one before it (the closing
-    // burst with its gap), in ticks: gapTicks[k] for sections[k + 1].  An
-    // irtick-sim script replays them as they were measured.
-    std::vector<std::vector<uint8_t>> gapTicks;
-};
 
 // What the reader gives back, in stream order: a message, or values that
 // belong to none (kept as they came).
@@ -123,15 +108,6 @@ void MarkMessageSilence(MessageReader* reader, std::vector<MessageEvent>* events
 
 // The end of the stream: everything held is complete.
 void FinishMessageReader(MessageReader* reader, std::vector<MessageEvent>* events);
-
-// A section's bits as bytes in hexadecimal ("A1 02 ..."): each byte's
-// first bit as its lowest (lsbFirst) or as its highest; a last byte of
-// fewer than 8 bits holds the bits there are, as a number.
-std::string FormatSectionBytes(const std::string& bits, bool lsbFirst);
-
-// The value of each whole or partial byte of `bits`, as FormatSectionBytes
-// writes them.
-std::vector<uint32_t> SectionByteValues(const std::string& bits, bool lsbFirst);
 
 // The measured periods of a stretch of values, in ticks (zero == 0 where
 // the stretch has no two periods).  Exposed for the tests.

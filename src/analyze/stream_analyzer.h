@@ -9,6 +9,7 @@
 
 #include "analyze_engine.h"
 #include "analyze_match.h"
+#include "message_reader.h"
 
 constexpr int32_t kSearchEntriesPerSlot = 4;
 
@@ -75,4 +76,9 @@ struct StreamAnalyzer {
     std::vector<EntryRef> frontier;
     std::vector<EntryRef> settlePath;
     std::vector<FrameCandidate> found;
+    // The unclaimed runs go through the message reader; what it leaves is
+    // reported as unclaimed, a piece that goes straight on from the last
+    // one (no message or frame between) as `continued`.
+    MessageReader messages;
+    int64_t unclaimedEnd = -1;
 };

@@ -17,3 +17,7 @@ void ReportRepeat(StreamAnalyzer* analyzer, int64_t end, double errorPercent);
 void CloseOpenFrame(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events);
 // Reports what is still open.
 void FlushReports(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events);
+// Live: the line went silent (after FlushReports): the message that the
+// silence ends is reported.  FinishReports: the stream has ended.
+void ReportSilence(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events);
+void FinishReports(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events);

@@ -283,10 +283,12 @@ void FeedStreamAnalyzer(StreamAnalyzer* analyzer, const uint8_t* bytes, size_t c
 void MarkStreamSilence(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
     const bool anyByte = StreamLength(analyzer) > 0;
     SettleSegment(analyzer, events);
+    ReportSilence(analyzer, events);
     analyzer->skipNextByte = anyByte;
 }
 
 void FinishStreamAnalyzer(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
     SettleSegment(analyzer, events);
+    FinishReports(analyzer, events);
     analyzer->skipNextByte = false;
 }

@@ -107,6 +107,12 @@ std::string DescribeEvents(const std::vector<StreamEvent>& events) {
                           static_cast<long long>(f.start), static_cast<long long>(f.end),
                           ProtocolName(f.protocol), f.bits, static_cast<unsigned long long>(f.data), f.address,
                           f.command, static_cast<long long>(f.repeats), f.toggle, f.errorPercent);
+        } else if (event.kind == StreamMessageEvent) {
+            const LongMessage& m = event.message;
+            std::string shape;
+            for (const MessageSection& section : m.sections) shape += " " + section.bits;
+            std::snprintf(line, sizeof line, "message %lld-%lld%.150s\n", static_cast<long long>(m.start),
+                          static_cast<long long>(m.end), shape.c_str());
         } else {
             std::snprintf(line, sizeof line, "unknown %lld +%zu%s\n", static_cast<long long>(event.unknown.start),
                           event.unknown.bytes.size(), event.unknown.continued ? " continued" : "");
@@ -121,7 +127,9 @@ std::string FindUnsoundEvent(const std::vector<uint8_t>& bytes, const std::vecto
     bool afterFrame = false;
     char text[200];
     for (const StreamEvent& event : events) {
-        const int64_t start = event.kind == StreamFrameEvent ? event.frame.start : event.unknown.start;
+        const int64_t start = event.kind == StreamFrameEvent     ? event.frame.start
+                              : event.kind == StreamMessageEvent ? event.message.start
+                                                                 : event.unknown.start;
         // Only the pause after a frame lies outside every event.
         if (start < next || start > next + (afterFrame ? 1 : 0)) {
             std::snprintf(text, sizeof text, "event at %lld, expected at %lld", static_cast<long long>(start),
@@ -135,6 +143,24 @@ std::string FindUnsoundEvent(const std::vector<uint8_t>& bytes, const std::vecto
                 return "unknown run differs from the bytes at " + std::to_string(start);
             }
             next = start + static_cast<int64_t>(run.bytes.size());
+            afterFrame = false;
+            continue;
+        }
+        if (event.kind == StreamMessageEvent) {
+            // Its sections in order, each of at least 8 bits, one value a bit.
+            const LongMessage& message = event.message;
+            int64_t reached = start;
+            for (const MessageSection& section : message.sections) {
+                if (section.start < reached || section.bits.size() < 8 ||
+                    static_cast<int64_t>(section.bits.size()) > section.end - section.start) {
+                    return "message section out of place at " + std::to_string(section.start);
+                }
+                reached = section.end;
+            }
+            if (message.sections.empty() || message.end < reached || message.end > static_cast<int64_t>(bytes.size())) {
+                return "message span out of the stream at " + std::to_string(start);
+            }
+            next = message.end;
             afterFrame = false;
             continue;
         }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analyze/message_reader.h"
 #include "analyze_cli_json.h"
 #include "analyze_cli_records.h"
 #include "analyze_options.h"
@@ -30,6 +31,27 @@ std::vector<uint8_t> PanasonicPresses(std::vector<const CorpusMessageCase*>* cas
     return capture;
 }
 
+// The events that the engine gives for values that no protocol claims:
+// the message reader's, as stream events.
+std::vector<StreamEvent> UnclaimedEvents(int64_t start, const std::vector<uint8_t>& values) {
+    MessageReader reader;
+    std::vector<MessageEvent> read;
+    FeedMessageReader(&reader, start, values.data(), values.size(), &read);
+    FinishMessageReader(&reader, &read);
+    std::vector<StreamEvent> events;
+    for (MessageEvent& found : read) {
+        if (found.kind == MessageFoundEvent) {
+            StreamEvent event;
+            event.kind = StreamMessageEvent;
+            event.message = found.message;
+            events.push_back(event);
+        } else {
+            events.push_back(UnknownEvent(found.start, found.values));
+        }
+    }
+    return events;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream stream(text);
@@ -42,7 +64,7 @@ TEST(AnalyzeCliMessage, JsonObjectsCarryEverySectionAndTheClosureOnceMessagesDif
     std::vector<const CorpusMessageCase*> cases;
     const std::vector<uint8_t> capture = PanasonicPresses(&cases);
     const std::vector<JsonValue> objects =
-        ParseJsonLines(Report(AnalyzeJsonForm, {UnknownEvent(1000, capture)}));
+        ParseJsonLines(Report(AnalyzeJsonForm, UnclaimedEvents(1000, capture)));
     std::vector<const JsonValue*> messages;
     for (const JsonValue& object : objects) {
         ASSERT_NE(FindMember(object, "type"), nullptr);
@@ -96,7 +118,7 @@ TEST(AnalyzeCliMessage, JsonObjectsCarryEverySectionAndTheClosureOnceMessagesDif
 TEST(AnalyzeCliMessage, TextShowsEachSectionInBothBitOrders) {
     std::vector<const CorpusMessageCase*> cases;
     const std::vector<uint8_t> capture = PanasonicPresses(&cases);
-    const std::string text = Report(AnalyzeTextForm, {UnknownEvent(0, capture)});
+    const std::string text = Report(AnalyzeTextForm, UnclaimedEvents(0, capture));
     const std::string lsb = FormatSectionBytes(cases[0]->sectionBits[0], true);
     const std::string msb = FormatSectionBytes(cases[0]->sectionBits[0], false);
     EXPECT_NE(text.find("         0  message    2 sections, 216 bits\n"), std::string::npos) << text;
@@ -116,7 +138,7 @@ TEST(AnalyzeCliMessage, TextShowsEachSectionInBothBitOrders) {
 TEST(AnalyzeCliMessage, DiffMarksTheBytesThatChangeAndListsTheBitsThatDo) {
     std::vector<const CorpusMessageCase*> cases;
     const std::vector<uint8_t> capture = PanasonicPresses(&cases);
-    const std::vector<std::string> lines = Lines(Report(AnalyzeDiffForm, {UnknownEvent(0, capture)}));
+    const std::vector<std::string> lines = Lines(Report(AnalyzeDiffForm, UnclaimedEvents(0, capture)));
     // The bits that change, from the bits that the timings give.
     std::vector<std::string> changed(2);
     for (size_t section = 0; section < 2; ++section) {
@@ -183,13 +205,15 @@ std::vector<uint8_t> SimulatedBytes(const std::string& itemText) {
 TEST(AnalyzeCliMessage, SimReplaysEachMessageToTheSameBits) {
     std::vector<const CorpusMessageCase*> cases;
     const std::vector<uint8_t> capture = PanasonicPresses(&cases);
-    std::vector<StreamEvent> events = {UnknownEvent(0, capture)};
+    std::vector<StreamEvent> events = UnclaimedEvents(0, capture);
     // Other real signals: one section of 35, 96 and 296 bits, three sections.
     for (size_t index = 0; index < kCorpusMessageCaseCount; ++index) {
         if (std::string(kCorpusMessageCases[index].file) == "Panasonic_CS-E9HKR.ir") continue;
         // An NEC frame between the signals: a press of its own.
         events.push_back(FrameEvent(MakeFrame(ProtocolNec, 32, 0xFF00FF00, 0, 0, 100000 + 1000 * index)));
-        events.push_back(UnknownEvent(100001 + 1000 * index, BytesFromHex(kCorpusMessageCases[index].bytesHex)));
+        const std::vector<StreamEvent> signal =
+            UnclaimedEvents(100001 + 1000 * index, BytesFromHex(kCorpusMessageCases[index].bytesHex));
+        events.insert(events.end(), signal.begin(), signal.end());
     }
     const std::vector<std::string> script = Lines(Report(AnalyzeSimForm, events));
     std::vector<std::vector<std::string>> replayed;
@@ -197,7 +221,7 @@ TEST(AnalyzeCliMessage, SimReplaysEachMessageToTheSameBits) {
         if (line.rfind("us:", 0) != 0) continue;
         std::vector<uint8_t> bytes = SimulatedBytes(line);
         bytes.push_back(90);  // the pause after the press
-        const std::vector<JsonValue> objects = ParseJsonLines(Report(AnalyzeJsonForm, {UnknownEvent(0, bytes)}));
+        const std::vector<JsonValue> objects = ParseJsonLines(Report(AnalyzeJsonForm, UnclaimedEvents(0, bytes)));
         std::vector<std::string> sections;
         for (const JsonValue& object : objects) {
             if (FindMember(object, "type")->text != "message") continue;

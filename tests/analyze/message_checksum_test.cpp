@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "message_checksum.h"
+#include "analyze/analyze_engine.h"
+#include "analyze/message_reader.h"
 #include "message_corpus_cases.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "analyze_cli_json.h"
 #include "message_corpus_cases.h"
-#include "message_reader.h"
+#include "analyze/message_reader.h"
 
 namespace {
 

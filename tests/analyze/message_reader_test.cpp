@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "message_corpus_cases.h"
-#include "message_reader.h"
+#include "analyze/message_reader.h"
 
 namespace {
 
@@ -268,6 +268,59 @@ TEST(MessageReader, MemoryStaysBoundedAndEveryValueIsReportedOnce) {
         FinishMessageReader(&reader, &events);
         EXPECT_LE(mostHeld, 6 * 4096u);
         ExpectCovered(events, 0, static_cast<int64_t>(input.size()));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The engine hands its unclaimed runs to the reader: messages come as
+// events of their own, grouped by shape in a capture and by silence live.
+std::vector<LongMessage> EngineMessages(const std::vector<std::vector<uint8_t>>& reads, bool silenceBetween) {
+    StreamAnalyzer* analyzer = CreateStreamAnalyzer();
+    std::vector<StreamEvent> events;
+    for (const std::vector<uint8_t>& read : reads) {
+        FeedStreamAnalyzer(analyzer, read.data(), read.size(), &events);
+        if (silenceBetween) MarkStreamSilence(analyzer, &events);
+    }
+    FinishStreamAnalyzer(analyzer, &events);
+    FreeStreamAnalyzer(analyzer);
+    std::vector<LongMessage> messages;
+    for (const StreamEvent& event : events) {
+        if (event.kind == StreamMessageEvent) messages.push_back(event.message);
+        EXPECT_NE(event.kind, StreamFrameEvent) << "no protocol has this timing";
+    }
+    return messages;
+}
+
+TEST(MessageReader, TheEngineReportsMessagesAsEvents) {
+    // A 7.7 ms leader, bits of 0.58 and 1.6 ms, two sections per press.
+    const std::string bitsA = "110010100111000101011100";
+    const std::string bitsB = "0011010111001010";
+    std::vector<uint8_t> press;
+    AppendSection(&press, 120, bitsA, 9, 25);
+    press.push_back(kGap);
+    AppendSection(&press, 120, bitsB, 9, 25);
+    std::vector<uint8_t> capture = press;
+    capture.push_back(kGap);  // the pause between the presses
+    capture.insert(capture.end(), press.begin(), press.end());
+
+    for (bool live : {false, true}) {
+        SCOPED_TRACE(live ? "live" : "capture");
+        // Live, the pause is the first byte after the silence.
+        std::vector<uint8_t> secondRead = press;
+        secondRead.insert(secondRead.begin(), kGap);
+        const std::vector<LongMessage> messages =
+            live ? EngineMessages({press, secondRead}, true) : EngineMessages({capture}, false);
+        ASSERT_EQ(messages.size(), 2u);
+        for (const LongMessage& message : messages) {
+            ASSERT_EQ(message.sections.size(), 2u);
+            EXPECT_EQ(message.sections[0].bits, bitsA);
+            EXPECT_EQ(message.sections[1].bits, bitsB);
+            EXPECT_EQ(message.sections[0].leaderMicroseconds, 120 * 64);
+        }
+        EXPECT_EQ(messages[1].start, static_cast<int64_t>(press.size()) + 1);
     }
 }
 

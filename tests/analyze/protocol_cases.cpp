@@ -28,9 +28,10 @@ void CheckProtocolCase(const ProtocolCase& c) {
         // Rounding to ticks adds at most half a tick to the jitter.
         EXPECT_LE(got.errorPercent, c.jitter * 100 + 6.0) << i;
     }
+    // Runs that no protocol claims: unknown, or read as a long message.
     int32_t unknownRuns = 0;
     for (const StreamEvent& event : events) {
-        unknownRuns += event.kind == StreamUnknownEvent ? 1 : 0;
+        unknownRuns += event.kind == StreamUnknownEvent || event.kind == StreamMessageEvent ? 1 : 0;
     }
     EXPECT_EQ(unknownRuns, c.unknownRuns);
     EXPECT_EQ(FindUnsoundEvent(bytes, events), "");

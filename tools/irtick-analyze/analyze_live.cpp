@@ -104,7 +104,6 @@ void ReadUntilStopped(StreamAnalyzer* analyzer, AnalyzeReport* report, SaveFile*
             MarkStreamSilence(analyzer, &events);
             ReportStreamEvents(report, events);
             NoteSilentStart(&silent, portName);
-            ReportSilence(report);
         }
         if (IsKeyWaiting()) {
             ReadKey();  // any key ends the run

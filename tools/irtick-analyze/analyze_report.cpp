@@ -131,31 +131,12 @@ void ShowMessage(AnalyzeReport* report, const LongMessage& message)
     }
 }
 
-// What the message reader settled: messages, and the values no message
-// took, shown as unknown runs.
-void ShowMessageEvents(AnalyzeReport* report, std::vector<MessageEvent>* messageEvents)
-{
-    for (MessageEvent& event : *messageEvents) {
-        if (event.kind == MessageFoundEvent) {
-            ShowMessage(report, event.message);
-            continue;
-        }
-        UnknownRun run;
-        run.start = event.start;
-        run.bytes = std::move(event.values);
-        CountUnknown(report, run);
-        ShowUnknown(report, run);
-    }
-    messageEvents->clear();
-}
-
 }  // namespace
 
 void BeginCaptureReport(AnalyzeReport* report, const std::string& name)
 {
     ClearSummary(report);
     report->messages = 0;
-    report->messageReader = MessageReader();
     report->shapes.clear();
     report->frameHeld = false;
     for (int64_t& count : report->byteCounts) count = 0;
@@ -169,36 +150,25 @@ void CountCaptureBytes(AnalyzeReport* report, const uint8_t* bytes, size_t count
 
 void ReportStreamEvents(AnalyzeReport* report, const std::vector<StreamEvent>& events)
 {
-    std::vector<MessageEvent> messageEvents;
     for (const StreamEvent& event : events) {
-        if (event.kind == StreamFrameEvent) {
-            // No message goes on across a frame.
-            BreakMessageRun(&report->messageReader, &messageEvents);
-            ShowMessageEvents(report, &messageEvents);
-            CountFrame(report, event.frame);
-            ShowFrame(report, event.frame);
-        } else {
-            FeedMessageReader(&report->messageReader, event.unknown.start, event.unknown.bytes.data(),
-                              event.unknown.bytes.size(), &messageEvents);
-            ShowMessageEvents(report, &messageEvents);
+        switch (event.kind) {
+            case StreamFrameEvent:
+                CountFrame(report, event.frame);
+                ShowFrame(report, event.frame);
+                break;
+            case StreamUnknownEvent:
+                CountUnknown(report, event.unknown);
+                ShowUnknown(report, event.unknown);
+                break;
+            case StreamMessageEvent: ShowMessage(report, event.message); break;
+            default: break;  // a kind of event this program does not show
         }
     }
     if (report->live) std::fflush(report->out);
 }
 
-void ReportSilence(AnalyzeReport* report)
-{
-    std::vector<MessageEvent> messageEvents;
-    MarkMessageSilence(&report->messageReader, &messageEvents);
-    ShowMessageEvents(report, &messageEvents);
-    if (report->live) std::fflush(report->out);
-}
-
 void EndCaptureReport(AnalyzeReport* report)
 {
-    std::vector<MessageEvent> messageEvents;
-    FinishMessageReader(&report->messageReader, &messageEvents);
-    ShowMessageEvents(report, &messageEvents);
     switch (report->form) {
         case AnalyzeTextForm:
             ShowHeldFrame(report);

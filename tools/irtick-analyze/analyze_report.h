@@ -12,8 +12,6 @@
 
 #include "analyze/analyze_engine.h"
 #include "ir/receiver.h"  // kTickMicroseconds
-#include "analyze/message_checksum.h"
-#include "analyze/message_reader.h"
 
 // A distinct code of the summary, in the order codes were first seen.
 struct CodeCount {
@@ -67,8 +65,7 @@ struct AnalyzeReport {
     int64_t frames = 0;
     int64_t unknownRuns = 0;
     int64_t messages = 0;
-    // Long messages: read from the unclaimed values, per shape.
-    MessageReader messageReader;
+    // Long messages, per shape.
     std::vector<MessageShapeRecord> shapes;
     std::vector<CodeCount> codes;
     std::vector<HintCount> hints;
@@ -94,9 +91,6 @@ void CountCaptureBytes(AnalyzeReport* report, const uint8_t* bytes, size_t count
 
 // Shows the events and counts them for the summary.
 void ReportStreamEvents(AnalyzeReport* report, const std::vector<StreamEvent>& events);
-
-// Live: the line was silent (a read returned nothing).
-void ReportSilence(AnalyzeReport* report);
 
 // Ends the capture: what is held back, then its summary (JSON, text) or
 // histogram.
