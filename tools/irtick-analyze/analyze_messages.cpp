@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cinttypes>
 
+#include "analyze_options.h"
+
 namespace {
 
 // Bytes per line of a section in the text block (within 80 columns).
@@ -16,16 +18,17 @@ constexpr char kBytesIndent[] = "                  ";
 // A byte that differs between the messages of a shape, in --diff.
 constexpr char kChangedMark = '*';
 
+// How the sum or XOR is taken, in the text forms; indexed by ChecksumForm.
+const char* const kFormWords[] = {"", ", negated", ", inverted"};
+
 std::string DescribeClosure(const ChecksumClosure& closure)
 {
     char text[128];
+    const bool knownForm = closure.form >= ChecksumPlain && closure.form <= ChecksumInverted;
     std::snprintf(text, sizeof text, "last %s: %s mod %d%s, %s first",
                   closure.modulo == 256 ? "byte" : "nibble",
                   DescribeChecksumOperation(closure.operation), static_cast<int>(closure.modulo),
-                  closure.form == ChecksumNegated    ? ", negated"
-                  : closure.form == ChecksumInverted ? ", inverted"
-                                                     : "",
-                  closure.lsbFirst ? "lsb" : "msb");
+                  knownForm ? kFormWords[closure.form] : "", closure.lsbFirst ? "lsb" : "msb");
     return text;
 }
 
@@ -141,7 +144,9 @@ void CountMessage(AnalyzeReport* report, MessageShapeRecord* record, const LongM
     AddChecksumMessage(&record->checksum, message);
     NoteChangedBits(record, message);
     ++record->count;
-    if (record->lines.size() < kMostDiffLines) record->lines.push_back(message);
+    if (report->form == AnalyzeDiffForm && record->lines.size() < kMostDiffLines) {
+        record->lines.push_back(message);
+    }
 }
 
 void PrintTextMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record)

@@ -41,7 +41,7 @@ struct PendingSimItem {
 // The messages of one shape (the same sections with the same bit counts):
 // the checksum search, the bits that changed, and the lines of --diff.
 constexpr size_t kMostMessageShapes = 64;
-constexpr size_t kMostDiffLines = 1000;
+constexpr size_t kMostDiffLines = 256;
 
 struct MessageShapeRecord {
     std::vector<int32_t> shape;
@@ -49,7 +49,7 @@ struct MessageShapeRecord {
     std::vector<std::vector<bool>> changedBits;  // per section: differs from the first message
     ChecksumSearch checksum;
     int64_t count = 0;
-    std::vector<LongMessage> lines;  // the first kMostDiffLines
+    std::vector<LongMessage> lines;  // --diff: the first kMostDiffLines
 };
 
 constexpr int32_t kByteValueCount = 256;
