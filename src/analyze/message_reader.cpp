@@ -35,6 +35,7 @@ constexpr double kMostStrayShare = 0.05;
 // Close fit: kTightFit of a period, but at least this many ticks (a value
 // is rounded to whole ticks).
 constexpr double kLeastTightTicks = 1.5;
+constexpr double kLeastBitShare = 0.9;
 // Bi-phase: the longer period about 1.5 times the shorter.
 constexpr double kBiPhaseRatioLow = 1.35;
 constexpr double kBiPhaseRatioHigh = 1.65;
@@ -429,10 +430,18 @@ bool HasThirdPeriod(const std::vector<RunItem>& items, size_t first, size_t end,
     return strays >= kFewestStrays && static_cast<double>(strayValues) > kMostStrayShare * static_cast<double>(end - first);
 }
 
+// A two-level stretch is bits but for its leaders and gaps: where fewer
+// than kLeastBitShare of its values are bits, it is something else.
+bool FewBits(const std::vector<RunItem>& items, size_t first, size_t end) {
+    size_t bits = 0;
+    for (size_t index = first; index < end; ++index) bits += IsBit(items[index].kind) ? 1 : 0;
+    return static_cast<double>(bits) < kLeastBitShare * static_cast<double>(end - first);
+}
+
 // Bi-phase: the burst starts of a bi-phase train lie 2, 3 or 4 half bits
 // apart, so two of its periods are 1.5 times apart and the third, twice the
-// shorter, comes between bits.  (A leader of twice the shorter period stands
-// before the bits, not between them.)
+// shorter, comes between bits.  (A leader of twice the shorter period
+// stands before the bits, not between them.)
 bool IsBiPhase(const std::vector<RunItem>& items, size_t first, size_t end, const BitPeriods& periods) {
     const double ratio = periods.one / periods.zero;
     if (ratio < kBiPhaseRatioLow || ratio > kBiPhaseRatioHigh) return false;
@@ -495,8 +504,8 @@ void ReadBatch(MessageReader* reader, size_t count, std::vector<MessageEvent>* m
         while (end < items.size() && items[end].stretch == stretch) ++end;
         if (stretch >= 0) {
             const BitPeriods& periods = stretches[static_cast<size_t>(stretch)].periods;
-            if (periods.one > 0 &&
-                (HasThirdPeriod(items, first, end, periods) || IsBiPhase(items, first, end, periods))) {
+            if (periods.one > 0 && (HasThirdPeriod(items, first, end, periods) ||
+                                    IsBiPhase(items, first, end, periods) || FewBits(items, first, end))) {
                 for (size_t index = first; index < end; ++index) items[index].kind = kItemOther;
             }
         }

@@ -29,7 +29,8 @@
 //    it, or the next leader).  Its leader is the value right before its
 //    first bit where that value is longer than a 1 bit.
 //  - Bi-phase trains and trains of three or more periods are left out: a
-//    stretch in which many values fit neither period is not two-level.
+//    stretch in which values between its bits fit neither period, or of
+//    which fewer than 90 % are bits, is not two-level.
 //  - The sections that follow one another with at most
 //    kMostValuesBetweenSections values between them belong together.  A
 //    pause between presses wraps the counter as a gap between sections does,

@@ -44,6 +44,10 @@ TEST(MessageCorpus, EveryLongSectionHasTheBitsOfItsTimings) {
     int64_t same = 0;
     int64_t wrapHidden = 0;
     int64_t longSections = 0;
+    // Signals in which the decode found neither frame nor message, and
+    // those of them in which a message is read all the same.
+    int64_t emptySignals = 0;
+    int64_t inventedSignals = 0;
     std::string line;
     while (std::getline(corpus, line)) {
         JsonValue signal;
@@ -55,6 +59,12 @@ TEST(MessageCorpus, EveryLongSectionHasTheBitsOfItsTimings) {
         std::vector<MessageEvent> events;
         FeedMessageReader(&reader, 0, bytes.data(), bytes.size(), &events);
         FinishMessageReader(&reader, &events);
+        if (FindMember(signal, "messages")->items.empty() && FindMember(signal, "frames")->items.empty()) {
+            ++emptySignals;
+            bool invented = false;
+            for (const MessageEvent& event : events) invented = invented || event.kind == MessageFoundEvent;
+            inventedSignals += invented ? 1 : 0;
+        }
         for (const JsonValue& message : FindMember(signal, "messages")->items) {
             for (const JsonValue& expected : FindMember(message, "sections")->items) {
                 const std::string bits = FindMember(expected, "bitstring")->text;
@@ -89,9 +99,14 @@ TEST(MessageCorpus, EveryLongSectionHasTheBitsOfItsTimings) {
                 "running on into a gap that wrapped to a bit\n",
                 static_cast<long long>(same), static_cast<long long>(sections),
                 static_cast<long long>(longSections), static_cast<long long>(wrapHidden));
+    std::printf("corpus: a message read in %lld of %lld signals that hold neither frame nor message\n",
+                static_cast<long long>(inventedSignals), static_cast<long long>(emptySignals));
     // Short sections include three-level trains that two readings may
     // split differently; most agree all the same.
     EXPECT_GE(same * 100, sections * 85);
+    // Bi-phase and three-level trains are no messages; what is left are
+    // trains that two readings may take either way (a few percent).
+    EXPECT_LE(inventedSignals * 100, emptySignals * 8);
 }
 
 }  // namespace
