@@ -152,7 +152,8 @@ void CountMessage(AnalyzeReport* report, MessageShapeRecord* record, const LongM
 void PrintTextMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record)
 {
     const size_t sections = message.sections.size();
-    std::fprintf(out, "%10" PRId64 "  %-9s  %zu section%s, %d bits\n", message.start, "message", sections,
+    std::fprintf(out, "%10" PRId64 "  %-9s  %d section%s, %d bits\n", message.start, "message",
+                 static_cast<int>(sections),
                  sections == 1 ? "" : "s", static_cast<int>(TotalBits(message)));
     for (const MessageSection& section : message.sections) {
         std::fprintf(out, "%s%" PRId64 ": ", kSectionIndent, section.start);
@@ -161,8 +162,8 @@ void PrintTextMessage(FILE* out, const LongMessage& message, const MessageShapeR
         } else {
             std::fputs("no leader, ", out);
         }
-        std::fprintf(out, "0 = %d us, 1 = %d us, %zu bits\n", static_cast<int>(section.zeroMicroseconds),
-                     static_cast<int>(section.oneMicroseconds), section.bits.size());
+        std::fprintf(out, "0 = %d us, 1 = %d us, %d bits\n", static_cast<int>(section.zeroMicroseconds),
+                     static_cast<int>(section.oneMicroseconds), static_cast<int>(section.bits.size()));
         PrintTextBytes(out, "lsb", section.bits, true);
         PrintTextBytes(out, "msb", section.bits, false);
     }
@@ -183,9 +184,9 @@ void PrintJsonMessage(FILE* out, const LongMessage& message, const MessageShapeR
         } else {
             std::fputs("null", out);
         }
-        std::fprintf(out, ",\"zero_us\":%d,\"one_us\":%d,\"bits\":%zu,\"bitstring\":\"%s\",\"lsb\":\"%s\",\"msb\":\"%s\"}",
+        std::fprintf(out, ",\"zero_us\":%d,\"one_us\":%d,\"bits\":%d,\"bitstring\":\"%s\",\"lsb\":\"%s\",\"msb\":\"%s\"}",
                      static_cast<int>(section.zeroMicroseconds), static_cast<int>(section.oneMicroseconds),
-                     section.bits.size(), section.bits.c_str(), FormatSectionBytes(section.bits, true).c_str(),
+                     static_cast<int>(section.bits.size()), section.bits.c_str(), FormatSectionBytes(section.bits, true).c_str(),
                      FormatSectionBytes(section.bits, false).c_str());
     }
     std::fputs("],\"checksum\":", out);
