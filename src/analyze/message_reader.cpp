@@ -112,25 +112,46 @@ double RefineCentre(const int32_t* histogram, double centre) {
 // most values within kTightFit of it (on a tie the shorter), refined.
 // `allowed` says which candidate periods may be taken.  0 where none has
 // any value.
+// The window of each candidate centre: kTightFit of it, at least one tick,
+// within the values a bit may have.
+struct CentreWindow {
+    int32_t low;
+    int32_t high;
+};
+
+struct CentreWindows {
+    CentreWindow of[kLongestBitTicks];
+};
+
+constexpr CentreWindows MakeCentreWindows() {
+    CentreWindows windows{};
+    for (int32_t centre = 0; centre < kLongestBitTicks; ++centre) {
+        const int32_t tight = static_cast<int32_t>(kTightFit * centre);
+        const int32_t reach = tight > 1 ? tight : 1;
+        windows.of[centre].low = centre - reach > 0 ? centre - reach : 0;
+        windows.of[centre].high = centre + reach < kLongestBitTicks - 1 ? centre + reach : kLongestBitTicks - 1;
+    }
+    return windows;
+}
+
+constexpr CentreWindows kCentreWindows = MakeCentreWindows();
+
 // Centres from `lowest` to `highest` only: a window further out holds no
 // value.
 template <typename Allowed>
 double FindCommonPeriod(const int32_t* histogram, int32_t lowest, int32_t highest, Allowed allowed) {
     // below[v]: the values under v.
-    int64_t below[kLongestBitTicks + 1] = {};
+    int32_t below[kLongestBitTicks + 1];
+    below[0] = 0;
     for (int32_t value = 0; value < kLongestBitTicks; ++value) below[value + 1] = below[value] + histogram[value];
-    int64_t bestScore = 0;
+    int32_t bestScore = 0;
     int32_t best = 0;
     for (int32_t centre = std::max(kShortestPeriodTicks, lowest); centre <= highest; ++centre) {
-        if (!allowed(centre)) continue;
-        const int32_t reach = std::max(1, static_cast<int32_t>(kTightFit * centre));
-        const int32_t low = std::max(0, centre - reach);
-        const int32_t high = std::min(kLongestBitTicks - 1, centre + reach);
-        const int64_t score = below[high + 1] - below[low];
-        if (score > bestScore) {
-            bestScore = score;
-            best = centre;
-        }
+        const CentreWindow& window = kCentreWindows.of[centre];
+        const int32_t score = below[window.high + 1] - below[window.low];
+        if (score <= bestScore || !allowed(centre)) continue;
+        bestScore = score;
+        best = centre;
     }
     return bestScore == 0 ? 0 : RefineCentre(histogram, best);
 }
@@ -605,12 +626,14 @@ std::vector<uint32_t> SectionByteValues(const std::string& bits, bool lsbFirst) 
 }
 
 std::string FormatSectionBytes(const std::string& bits, bool lsbFirst) {
+    static const char kHexDigits[] = "0123456789ABCDEF";
+    const std::vector<uint32_t> bytes = SectionByteValues(bits, lsbFirst);
     std::string text;
-    for (uint32_t value : SectionByteValues(bits, lsbFirst)) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(value));
+    text.reserve(3 * bytes.size());
+    for (uint32_t value : bytes) {
         if (!text.empty()) text += ' ';
-        text += hex;
+        text += kHexDigits[(value >> 4) & 0xF];
+        text += kHexDigits[value & 0xF];
     }
     return text;
 }
