@@ -77,8 +77,11 @@ struct StreamAnalyzer {
     std::vector<EntryRef> settlePath;
     std::vector<FrameCandidate> found;
     // The unclaimed runs go through the message reader; what it leaves is
-    // reported as unclaimed, a piece that goes straight on from the last
-    // one (no message or frame between) as `continued`.
+    // gathered into pieces of kUnknownPieceBytes (the last one of a run
+    // shorter), a piece that goes straight on from the one before (no
+    // message or frame between) `continued`.
     MessageReader messages;
-    int64_t unclaimedEnd = -1;
+    bool pieceOpen = false;
+    UnknownRun openPiece;
+    int64_t pieceEnd = -1;  // after the last piece reported, -1 after a message or frame
 };

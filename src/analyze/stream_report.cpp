@@ -16,31 +16,61 @@ void ReportOpenFrame(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events)
     analyzer->frameOpen = false;
 }
 
-// What the message reader settled, as events: messages, and the values no
-// message took in pieces of at most kUnknownPieceBytes.
+// Reports the piece of unclaimed values gathered so far.
+void ReportOpenPiece(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
+    if (!analyzer->pieceOpen) return;
+    analyzer->pieceEnd = analyzer->openPiece.start + static_cast<int64_t>(analyzer->openPiece.bytes.size());
+    StreamEvent event;
+    event.kind = StreamUnknownEvent;
+    event.unknown = std::move(analyzer->openPiece);
+    events->push_back(std::move(event));
+    analyzer->openPiece = UnknownRun();
+    analyzer->pieceOpen = false;
+}
+
+// Values that no message took, gathered into pieces.
+void AddUnclaimed(StreamAnalyzer* analyzer, int64_t start, const std::vector<uint8_t>& values,
+                  std::vector<StreamEvent>* events) {
+    UnknownRun& piece = analyzer->openPiece;
+    if (analyzer->pieceOpen && start != piece.start + static_cast<int64_t>(piece.bytes.size())) {
+        ReportOpenPiece(analyzer, events);
+    }
+    for (size_t index = 0; index < values.size(); ++index) {
+        if (!analyzer->pieceOpen) {
+            analyzer->pieceOpen = true;
+            piece.start = start + static_cast<int64_t>(index);
+            piece.continued = piece.start == analyzer->pieceEnd;
+            piece.bytes.clear();
+        }
+        piece.bytes.push_back(values[index]);
+        if (piece.bytes.size() >= kUnknownPieceBytes) ReportOpenPiece(analyzer, events);
+    }
+}
+
+// What the message reader settled, as events.
 void ReportReaderEvents(StreamAnalyzer* analyzer, std::vector<MessageEvent>* read,
                         std::vector<StreamEvent>* events) {
     for (MessageEvent& found : *read) {
-        StreamEvent event;
-        if (found.kind == MessageFoundEvent) {
-            event.kind = StreamMessageEvent;
-            event.message = std::move(found.message);
-            events->push_back(std::move(event));
-            analyzer->unclaimedEnd = -1;
+        if (found.kind != MessageFoundEvent) {
+            AddUnclaimed(analyzer, found.start, found.values, events);
             continue;
         }
-        for (size_t first = 0; first < found.values.size(); first += kUnknownPieceBytes) {
-            const size_t count = std::min(kUnknownPieceBytes, found.values.size() - first);
-            event.kind = StreamUnknownEvent;
-            event.unknown.start = found.start + static_cast<int64_t>(first);
-            event.unknown.bytes.assign(found.values.begin() + static_cast<std::ptrdiff_t>(first),
-                                       found.values.begin() + static_cast<std::ptrdiff_t>(first + count));
-            event.unknown.continued = event.unknown.start == analyzer->unclaimedEnd;
-            analyzer->unclaimedEnd = event.unknown.start + static_cast<int64_t>(count);
-            events->push_back(event);
-        }
+        ReportOpenPiece(analyzer, events);
+        analyzer->pieceEnd = -1;
+        StreamEvent event;
+        event.kind = StreamMessageEvent;
+        event.message = std::move(found.message);
+        events->push_back(std::move(event));
     }
     read->clear();
+}
+
+// The reader's run has ended (`read` holds what that settled): the last
+// piece goes out, and the next run's first piece continues nothing.
+void EndUnclaimedRun(StreamAnalyzer* analyzer, std::vector<MessageEvent>* read, std::vector<StreamEvent>* events) {
+    ReportReaderEvents(analyzer, read, events);
+    ReportOpenPiece(analyzer, events);
+    analyzer->pieceEnd = -1;
 }
 
 // The open piece of an unclaimed run goes to the message reader.
@@ -60,8 +90,7 @@ void ReportOpenUnknown(StreamAnalyzer* analyzer, std::vector<StreamEvent>* event
 void EndMessageRun(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
     std::vector<MessageEvent> read;
     BreakMessageRun(&analyzer->messages, &read);
-    ReportReaderEvents(analyzer, &read, events);
-    analyzer->unclaimedEnd = -1;
+    EndUnclaimedRun(analyzer, &read, events);
 }
 
 }  // namespace
@@ -113,13 +142,11 @@ void FlushReports(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
 void ReportSilence(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
     std::vector<MessageEvent> read;
     MarkMessageSilence(&analyzer->messages, &read);
-    ReportReaderEvents(analyzer, &read, events);
-    analyzer->unclaimedEnd = -1;
+    EndUnclaimedRun(analyzer, &read, events);
 }
 
 void FinishReports(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
     std::vector<MessageEvent> read;
     FinishMessageReader(&analyzer->messages, &read);
-    ReportReaderEvents(analyzer, &read, events);
-    analyzer->unclaimedEnd = -1;
+    EndUnclaimedRun(analyzer, &read, events);
 }

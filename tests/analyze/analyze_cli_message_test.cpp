@@ -72,7 +72,7 @@ TEST(AnalyzeCliMessage, JsonObjectsCarryEverySectionAndTheClosureOnceMessagesDif
         EXPECT_NE(FindMember(object, "type")->text, "unknown") << "every value lies in a message";
     }
     ASSERT_EQ(messages.size(), cases.size());
-    const std::vector<std::string> keys = {"type", "start", "sections", "checksum"};
+    const std::vector<std::string> keys = {"type", "start", "sections", "checksum", "file"};
     const std::vector<std::string> sectionKeys = {"start", "leader_us", "zero_us", "one_us", "bits",
                                                   "bitstring", "lsb", "msb"};
     int64_t pressStart = 1000;
@@ -229,7 +229,8 @@ TEST(AnalyzeCliMessage, SimReplaysEachMessageToTheSameBits) {
                 sections.push_back(FindMember(section, "bitstring")->text);
             }
         }
-        replayed.push_back(sections);
+        // The values that no message took replay as us: items too.
+        if (!sections.empty()) replayed.push_back(sections);
     }
     std::vector<std::vector<std::string>> expected;
     for (const CorpusMessageCase* signal : cases) {

@@ -173,7 +173,8 @@ void PrintTextMessage(FILE* out, const LongMessage& message, const MessageShapeR
     }
 }
 
-void PrintJsonMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record)
+void PrintJsonMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record,
+                      const std::string& file)
 {
     std::fprintf(out, "{\"type\":\"message\",\"start\":%" PRId64 ",\"sections\":[", message.start);
     for (size_t index = 0; index < message.sections.size(); ++index) {
@@ -192,7 +193,9 @@ void PrintJsonMessage(FILE* out, const LongMessage& message, const MessageShapeR
     std::fputs("],\"checksum\":", out);
     const int32_t sections = static_cast<int32_t>(message.sections.size());
     if (record == nullptr || !HasAnyClosure(record->checksum, sections)) {
-        std::fputs("null}\n", out);
+        std::fputs("null", out);
+        PrintJsonFile(out, file);
+        std::fputs("}\n", out);
         return;
     }
     std::fprintf(out, "{\"messages\":%" PRId64 ",\"sections\":[", record->checksum.messages);
@@ -202,7 +205,9 @@ void PrintJsonMessage(FILE* out, const LongMessage& message, const MessageShapeR
     }
     std::fputs("],\"message\":", out);
     PrintJsonClosure(out, record->checksum, kWholeMessage);
-    std::fputs("}}\n", out);
+    std::fputc('}', out);
+    PrintJsonFile(out, file);
+    std::fputs("}\n", out);
 }
 
 // Each section's leader and bits at its own periods, the values between

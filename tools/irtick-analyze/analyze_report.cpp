@@ -71,9 +71,7 @@ void WriteSimItem(AnalyzeReport* report)
 void AddSimMessage(AnalyzeReport* report, const LongMessage& message)
 {
     WriteSimItem(report);
-    if (report->simItemWritten) std::fprintf(report->out, "%s\n", kSimPressPause);
-    std::fprintf(report->out, "%s\n", FormMessageSimItem(message).c_str());
-    report->simItemWritten = true;
+    WriteSimPress(report, FormMessageSimItem(message));
 }
 
 void AddSimFrame(AnalyzeReport* report, const DecodedFrame& frame)
@@ -125,7 +123,7 @@ void ShowMessage(AnalyzeReport* report, const LongMessage& message)
             ShowHeldFrame(report);
             PrintTextMessage(report->out, message, record);
             break;
-        case AnalyzeJsonForm: PrintJsonMessage(report->out, message, record); break;
+        case AnalyzeJsonForm: PrintJsonMessage(report->out, message, record, report->file); break;
         case AnalyzeSimForm: AddSimMessage(report, message); break;
         default: break;  // --diff shows them at the end of the capture
     }

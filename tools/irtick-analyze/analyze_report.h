@@ -124,6 +124,8 @@ std::string DescribeUnknownHint(const UnknownHint& hint);
 
 // Each object ends with "file": the capture's name, or null.
 void PrintJsonFrame(FILE* out, const DecodedFrame& frame, const std::string& file);
+// The "file" member that closes every object: ,"file":NAME or null.
+void PrintJsonFile(FILE* out, const std::string& file);
 void PrintJsonUnknown(FILE* out, const UnknownRun& run, const std::string& file);
 void PrintJsonSummary(FILE* out, const AnalyzeReport& report);
 // A JSON string in quotes: '"', '\\' and control characters escaped, and
@@ -149,7 +151,8 @@ bool JoinsSimItem(const PendingSimItem& item, const DecodedFrame& next);
 MessageShapeRecord* FindShapeRecord(AnalyzeReport* report, const LongMessage& message);
 void CountMessage(AnalyzeReport* report, MessageShapeRecord* record, const LongMessage& message);
 void PrintTextMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record);
-void PrintJsonMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record);
+void PrintJsonMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record,
+                      const std::string& file);
 // The message as one us: item for irtick-sim.
 std::string FormMessageSimItem(const LongMessage& message);
 // --diff: per shape, one line per message, the changing bits, the checksum.

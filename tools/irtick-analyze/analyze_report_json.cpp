@@ -87,6 +87,8 @@ void PrintJsonCharacter(FILE* out, char character)
     }
 }
 
+}  // namespace
+
 void PrintJsonFile(FILE* out, const std::string& file)
 {
     std::fputs(",\"file\":", out);
@@ -96,8 +98,6 @@ void PrintJsonFile(FILE* out, const std::string& file)
         PrintJsonString(out, file);
     }
 }
-
-}  // namespace
 
 void PrintJsonString(FILE* out, const std::string& text)
 {
