@@ -53,14 +53,27 @@ struct SaveFile {
     bool failed = false;
 };
 
-int OpenSaveFile(const std::string& path, SaveFile* save)
+int OpenSaveFile(const std::string& path, const std::string& portName, SaveFile* save)
 {
     save->path = path;
     if (path.empty()) return 0;
     save->file = std::fopen(path.c_str(), "ab");
-    if (save->file != nullptr) return 0;
-    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, path.c_str(), std::strerror(errno));
-    return -1;
+    if (save->file == nullptr) {
+        std::fprintf(stderr, "%s: %s: %s\n", kProgramName, EscapeFileName(path).c_str(),
+                     std::strerror(errno));
+        return -1;
+    }
+    // Appending to the file the port reads would read back every byte it
+    // saves, for ever, until the disk is full.  Looked at once the file is
+    // open, as the open may have made it.
+    if (IsSameFile(path, portName)) {
+        std::fprintf(stderr, "%s: %s: the --save file is the port itself\n", kProgramName,
+                     EscapeFileName(path).c_str());
+        std::fclose(save->file);
+        save->file = nullptr;
+        return -1;
+    }
+    return 0;
 }
 
 // Written out at once: whatever ends the run later, these bytes are in the
@@ -69,7 +82,8 @@ void SaveBytes(SaveFile* save, const uint8_t* bytes, size_t count)
 {
     if (save->file == nullptr || count == 0 || save->failed) return;
     if (std::fwrite(bytes, 1, count, save->file) == count && std::fflush(save->file) == 0) return;
-    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, save->path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, EscapeFileName(save->path).c_str(),
+                     std::strerror(errno));
     save->failed = true;
 }
 
@@ -77,7 +91,8 @@ void CloseSaveFile(SaveFile* save)
 {
     if (save->file == nullptr) return;
     if (std::fclose(save->file) != 0 && !save->failed) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgramName, save->path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "%s: %s: %s\n", kProgramName, EscapeFileName(save->path).c_str(),
+                     std::strerror(errno));
         save->failed = true;
     }
     save->file = nullptr;
@@ -122,7 +137,7 @@ int RunLiveAnalysis(const AnalyzeOptions& options, AnalyzeReport* report)
         return kStatusNoMemory;
     }
     SaveFile save;
-    if (OpenSaveFile(options.savePath, &save) != 0) {
+    if (OpenSaveFile(options.savePath, options.portName, &save) != 0) {
         FreeStreamAnalyzer(analyzer);
         return kStatusCannotOpen;
     }
@@ -142,7 +157,7 @@ int RunLiveAnalysis(const AnalyzeOptions& options, AnalyzeReport* report)
         return kStatusCannotOpen;
     }
     std::fprintf(stderr, "%s: reading %s; any key or Ctrl+C ends the run\n", kProgramName,
-                 options.portName.c_str());
+                 EscapeFileName(options.portName).c_str());
 
     report->live = true;
     BeginCaptureReport(report, options.portName);

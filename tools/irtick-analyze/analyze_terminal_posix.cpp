@@ -12,9 +12,12 @@
 
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "standard_descriptors.h"
 
 namespace {
 
@@ -30,6 +33,21 @@ void NoteInterrupt(int)
 }
 
 }  // namespace
+
+void FillClosedStandardDescriptors()
+{
+    TakeStandardDescriptors();
+}
+
+bool IsSameFile(const std::string& first, const std::string& second)
+{
+    struct stat firstFile {};
+    struct stat secondFile {};
+    if (stat(first.c_str(), &firstFile) != 0 || stat(second.c_str(), &secondFile) != 0) {
+        return false;
+    }
+    return firstFile.st_dev == secondFile.st_dev && firstFile.st_ino == secondFile.st_ino;
+}
 
 int32_t TerminalColumns()
 {

@@ -28,6 +28,17 @@ BOOL WINAPI NoteInterrupt(DWORD controlType)
 
 }  // namespace
 
+void FillClosedStandardDescriptors()
+{
+    // A Windows program started without a standard handle writes nowhere;
+    // no number of a file opened later can take its place.
+}
+
+bool IsSameFile(const std::string&, const std::string&)
+{
+    return false;
+}
+
 int32_t TerminalColumns()
 {
     CONSOLE_SCREEN_BUFFER_INFO info;
