@@ -93,6 +93,7 @@ bool IsKeyWaiting()
     // ever end a run; a recording read to its end ends it instead, as a
     // console that cannot be read does: ReadKey gives -1.
     if (keyboardFd < 0 && HasRecordedStreamEnded()) return true;
+    FollowTerminalForeground();
     return IsKeyWaitingOn(keyboardFd);
 }
 
