@@ -8,6 +8,7 @@
 #include "analyze_input.h"
 #include "analyze_terminal.h"
 #include "console/console.h"
+#include "console/console_output.h"
 #include "link/receiver_port.h"
 #include "link/serial_services.h"  // ReadClockMilliseconds
 
@@ -149,7 +150,15 @@ int RunLiveAnalysis(const AnalyzeOptions& options, AnalyzeReport* report)
     // (see analyze_terminal_posix.cpp), and before the power-up pause, so
     // that a Ctrl+C during the pause also powers the receiver down.
     CatchInterrupt();
-    if (OpenReceiverPort(options.portName.c_str()) != 0) {
+    // The receiver port unit prints its open error on standard output, as
+    // irtick's display needs it; irtick-analyze's messages go to standard
+    // error, and standard output carries the report alone (with --json
+    // nothing but JSON lines).
+    const int savedOutput = PointStandardOutputAtErrors();
+    const int openResult = OpenReceiverPort(options.portName.c_str());
+    WriteOutHeldOutput();  // the message, where it was held for a file or pipe
+    PutStandardOutputBack(savedOutput);
+    if (openResult != 0) {
         FreeStreamAnalyzer(analyzer);
         ReleaseInterrupt();
         RestoreConsole();

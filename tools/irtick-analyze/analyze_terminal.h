@@ -16,6 +16,12 @@ void FillClosedStandardDescriptors();
 // COM device that no capture file can be.
 bool IsSameFile(const std::string& first, const std::string& second);
 
+// Points standard output at standard error until PutStandardOutputBack,
+// for what another unit prints there that is a message (stdout is flushed
+// first).  Gives what PutStandardOutputBack needs, -1 when nothing changed.
+int PointStandardOutputAtErrors();
+void PutStandardOutputBack(int savedOutput);
+
 // Columns of the terminal standard output goes to; 80 when it is none.
 int32_t TerminalColumns();
 

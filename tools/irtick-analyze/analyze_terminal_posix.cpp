@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "standard_descriptors.h"
@@ -47,6 +48,25 @@ bool IsSameFile(const std::string& first, const std::string& second)
         return false;
     }
     return firstFile.st_dev == secondFile.st_dev && firstFile.st_ino == secondFile.st_ino;
+}
+
+int PointStandardOutputAtErrors()
+{
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    if (saved >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        close(saved);
+        return -1;
+    }
+    return saved;
+}
+
+void PutStandardOutputBack(int savedOutput)
+{
+    if (savedOutput < 0) return;
+    std::fflush(stdout);
+    dup2(savedOutput, STDOUT_FILENO);
+    close(savedOutput);
 }
 
 int32_t TerminalColumns()

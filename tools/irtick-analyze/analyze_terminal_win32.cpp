@@ -34,6 +34,25 @@ void FillClosedStandardDescriptors()
     // no number of a file opened later can take its place.
 }
 
+int PointStandardOutputAtErrors()
+{
+    std::fflush(stdout);
+    const int saved = _dup(_fileno(stdout));
+    if (saved >= 0 && _dup2(_fileno(stderr), _fileno(stdout)) != 0) {
+        _close(saved);
+        return -1;
+    }
+    return saved;
+}
+
+void PutStandardOutputBack(int savedOutput)
+{
+    if (savedOutput < 0) return;
+    std::fflush(stdout);
+    _dup2(savedOutput, _fileno(stdout));
+    _close(savedOutput);
+}
+
 bool IsSameFile(const std::string&, const std::string&)
 {
     return false;
