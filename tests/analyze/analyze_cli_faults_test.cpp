@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "analyze_cli_program.h"
-#include "pty_harness.h"
+#include "files.h"
+#include "pty_pair.h"
+#include "run_program.h"
 
 namespace {
 
