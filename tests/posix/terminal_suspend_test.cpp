@@ -339,7 +339,7 @@ int RunForegroundScript(int terminal, int keyboard)
 TEST(TerminalSignalsTest, FgAfterABackgroundStartOrSigstopSwitchesTheKeysAndTheBackgroundLeavesThemAlone)
 {
     PtyPair pty;
-    ASSERT_TRUE(OpenPtyPair(&pty));
+    ASSERT_EQ(OpenPtyPair(&pty), 0);
     const termios found = TerminalSettings(pty.slave);
     const pid_t shell = fork();
     ASSERT_GE(shell, 0);
