@@ -42,7 +42,7 @@ protected:
                                 const std::vector<std::string>& arguments) const
     {
         std::vector<std::string> shellArguments = {
-            "-c", "cd \"$1\" && shift && exec setsid \"$0\" \"$@\" " + redirections,
+            "-c", "cd \"$1\" && shift && exec setsid -w \"$0\" \"$@\" " + redirections,
             ANALYZE_CLI_PATH, directory};
         shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
         return RunProgram(kShell, shellArguments, "", kProgramTimeoutMs);
