@@ -151,12 +151,14 @@ int RunLiveAnalysis(const AnalyzeOptions& options, AnalyzeReport* report)
     // that a Ctrl+C during the pause also powers the receiver down.
     CatchInterrupt();
     // The receiver port unit prints its open error on standard output, as
-    // irtick's display needs it; irtick-analyze's messages go to standard
-    // error, and standard output carries the report alone (with --json
-    // nothing but JSON lines).
-    const int savedOutput = PointStandardOutputAtErrors();
+    // irtick's display needs it, and on standard error where standard
+    // output is no terminal.  irtick-analyze's messages go to standard
+    // error and standard output carries the report alone (with --json
+    // nothing but JSON lines): with standard output on the null device for
+    // the open, the message comes once, on standard error.
+    const int savedOutput = PointStandardOutputAtNull();
     const int openResult = OpenReceiverPort(options.portName.c_str());
-    WriteOutHeldOutput();  // the message, where it was held for a file or pipe
+    WriteOutHeldOutput();  // the copy held for a file or pipe, into the null device
     PutStandardOutputBack(savedOutput);
     if (openResult != 0) {
         FreeStreamAnalyzer(analyzer);

@@ -16,10 +16,11 @@ void FillClosedStandardDescriptors();
 // COM device that no capture file can be.
 bool IsSameFile(const std::string& first, const std::string& second);
 
-// Points standard output at standard error until PutStandardOutputBack,
-// for what another unit prints there that is a message (stdout is flushed
-// first).  Gives what PutStandardOutputBack needs, -1 when nothing changed.
-int PointStandardOutputAtErrors();
+// Points standard output at the null device until PutStandardOutputBack,
+// for what another unit prints there that irtick-analyze must not (stdout
+// is flushed first).  Gives what PutStandardOutputBack needs, -1 when
+// nothing changed.
+int PointStandardOutputAtNull();
 void PutStandardOutputBack(int savedOutput);
 
 // Columns of the terminal standard output goes to; 80 when it is none.

@@ -10,6 +10,7 @@
 
 #include "analyze_terminal.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -50,14 +51,18 @@ bool IsSameFile(const std::string& first, const std::string& second)
     return firstFile.st_dev == secondFile.st_dev && firstFile.st_ino == secondFile.st_ino;
 }
 
-int PointStandardOutputAtErrors()
+int PointStandardOutputAtNull()
 {
     std::fflush(stdout);
+    const int target = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (target < 0) return -1;
     const int saved = dup(STDOUT_FILENO);
-    if (saved >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    if (saved >= 0 && dup2(target, STDOUT_FILENO) < 0) {
         close(saved);
+        close(target);
         return -1;
     }
+    close(target);
     return saved;
 }
 

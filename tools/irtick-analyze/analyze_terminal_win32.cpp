@@ -34,14 +34,18 @@ void FillClosedStandardDescriptors()
     // no number of a file opened later can take its place.
 }
 
-int PointStandardOutputAtErrors()
+int PointStandardOutputAtNull()
 {
     std::fflush(stdout);
+    const int target = _open("NUL", _O_WRONLY);
+    if (target < 0) return -1;
     const int saved = _dup(_fileno(stdout));
-    if (saved >= 0 && _dup2(_fileno(stderr), _fileno(stdout)) != 0) {
+    if (saved >= 0 && _dup2(target, _fileno(stdout)) != 0) {
         _close(saved);
+        _close(target);
         return -1;
     }
+    _close(target);
     return saved;
 }
 
