@@ -243,10 +243,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             arguments.back().push_back(static_cast<char>(data[at]));
         }
     }
-    bool helpAsked = false;
+    // The first of -h, --help and --version answers, wherever it stands.
+    int32_t informationAsked = SimParseRun;
     for (size_t index = 1; index < arguments.size(); ++index) {
         arguments[index] = ConfineFileItem(arguments[index]);
-        helpAsked = helpAsked || arguments[index] == "--help";
+        const std::string& argument = arguments[index];
+        if (informationAsked != SimParseRun) continue;
+        if (argument == "-h" || argument == "--help") informationAsked = SimParseHelp;
+        if (argument == "--version") informationAsked = SimParseVersion;
     }
     std::vector<const char*> texts;
     for (const std::string& argument : arguments) texts.push_back(argument.c_str());
@@ -255,9 +259,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string message;
     const int32_t result =
         ParseSimCommandLine(static_cast<int>(texts.size()), texts.data(), &command, &message);
-    FuzzCheck(result == SimParseRun || result == SimParseHelp || result == SimParseBad,
+    FuzzCheck(result == SimParseRun || result == SimParseHelp || result == SimParseVersion ||
+                  result == SimParseBad,
               "outcome");
-    FuzzCheck((result == SimParseHelp) == helpAsked, "help exactly when --help is given");
+    const bool informationGiven = result == SimParseHelp || result == SimParseVersion;
+    FuzzCheck(informationGiven == (informationAsked != SimParseRun) &&
+                  (!informationGiven || result == informationAsked),
+              "help or version exactly when the first of -h, --help, --version asks");
     if (result == SimParseBad) FuzzCheck(!message.empty(), "bad without a message");
     if (result != SimParseRun) return 0;
 

@@ -37,7 +37,10 @@ constexpr unsigned kStatusLineCapacity = 120;
 void ShowStatusLine(const char* text);
 void EraseStatusLine();
 
-// True when a key press is waiting.  Never waits and consumes no key.
+// True when a key press is waiting.  Never waits and consumes no key.  On
+// POSIX with no keyboard (no controlling terminal), also once the port, a
+// recording (a regular file or a FIFO), has been read to its end: ReadKey
+// then gives -1 and the run ends, where it could never end otherwise.
 bool IsKeyWaiting();
 
 // One key press without echo: 1..255 for a key that gives a character

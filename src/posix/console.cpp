@@ -14,6 +14,8 @@
 
 #include "ending_signals.h"
 #include "key_reader.h"
+#include "standard_descriptors.h"
+#include "stream_end.h"
 #include "terminal_state.h"
 
 namespace {
@@ -25,25 +27,6 @@ constexpr const char* kKeyboardDevice = "/dev/tty";
 constexpr int kKeyboardOpenFlags = O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
 
 int keyboardFd = -1;
-
-// Standard input, output and error.
-constexpr int kStandardDescriptors[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
-constexpr const char* kNullDevice = "/dev/null";
-
-// Started with one of them closed (irtick -p/dev/pts/5 <&- >&-), the next
-// open would take its number: /dev/tty would become standard input and the
-// port standard output, and the display would go out on the serial line.
-// Each closed one gets /dev/null, before anything else is opened.
-void TakeStandardDescriptors()
-{
-    for (const int fd : kStandardDescriptors) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-        // open gives the lowest free number: this one, as the lower ones
-        // are taken already.
-        const int opened = open(kNullDevice, fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) close(opened);
-    }
-}
 
 void IgnoreBrokenPipe()
 {
@@ -106,6 +89,11 @@ bool IsStandardOutputFileOrPipe()
 
 bool IsKeyWaiting()
 {
+    // With no keyboard (no controlling terminal: a script, cron) no key can
+    // ever end a run; a recording read to its end ends it instead, as a
+    // console that cannot be read does: ReadKey gives -1.
+    if (keyboardFd < 0 && HasRecordedStreamEnded()) return true;
+    FollowTerminalForeground();
     return IsKeyWaitingOn(keyboardFd);
 }
 
@@ -116,6 +104,9 @@ int ReadKey()
 
 void PrepareConsole()
 {
+    // Started with 0-2 closed (irtick -p/dev/pts/5 <&- >&-), /dev/tty
+    // would become standard input and the port standard output, and the
+    // display would go out on the serial line.
     TakeStandardDescriptors();
     IgnoreBrokenPipe();
     ChooseOutputMode();

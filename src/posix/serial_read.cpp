@@ -5,9 +5,11 @@
 #include <cerrno>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "deadline.h"
+#include "stream_end.h"
 
 namespace {
 
@@ -52,6 +54,27 @@ ReadOutcome ReadAvailable(const SerialHandle& port, unsigned char* destination, 
         // pace instead of spinning.
         return ReadOutcome::kGone;
     }
+}
+
+// A source that gave nothing more: is it a recording read to its end?  A
+// regular file is; a FIFO once its writers have all gone (POLLHUP; a FIFO
+// that no writer has opened yet gives no hang-up and is still waited for).
+bool IsAtRecordingEnd(const SerialHandle& port, bool hangupSeen) {
+    struct stat source {};
+    if (port.isTerminal || fstat(port.fd, &source) != 0) {
+        return false;
+    }
+    if (S_ISREG(source.st_mode)) {
+        return true;
+    }
+    if (!S_ISFIFO(source.st_mode)) {
+        return false;
+    }
+    if (hangupSeen) {
+        return true;
+    }
+    pollfd probe{port.fd, POLLIN, 0};
+    return poll(&probe, 1, 0) > 0 && (probe.revents & POLLHUP) != 0;
 }
 
 int64_t AsWait(uint64_t milliseconds) {
@@ -162,6 +185,9 @@ BOOL ReadSerialDevice(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytes
             hangupSeen = (wait.revents & (POLLHUP | POLLERR)) != 0;
         }
         if (gone) {
+            if (IsAtRecordingEnd(*port, hangupSeen)) {
+                NoteRecordedStreamEnded();
+            }
             if (limited) {
                 SleepUntil(end);
             }

@@ -46,6 +46,8 @@ termios keySettings{};
 volatile sig_atomic_t keyModeWanted = 0;
 // The terminal holds the run's settings now (not while suspended).
 volatile sig_atomic_t keySettingsActive = 0;
+// The terminal's foreground process group at the last key poll.
+pid_t seenForeground = -1;
 
 void StopOnSignal(int signalNumber);
 void ResumeOnSignal(int signalNumber);
@@ -84,6 +86,22 @@ void PutKeySettingsOnInForeground()
         keySettingsActive = 1;
         tcsetattr(keyModeFd, TCSANOW, &keySettings);
     }
+}
+
+// Continued: in the foreground the run's settings go on again whatever
+// the flag says, since a SIGSTOP (which cannot be caught) left it set while
+// the shell put its own settings on; in the background the terminal
+// belongs to the foreground job and is left alone, also when the process
+// ends there.
+void FollowContinue()
+{
+    if (!keyModeWanted) return;
+    if (!IsInForegroundOf(keyModeFd)) {
+        keySettingsActive = 0;
+        return;
+    }
+    keySettingsActive = 1;
+    tcsetattr(keyModeFd, TCSANOW, &keySettings);
 }
 
 void SetDefaultAction(int signalNumber)
@@ -168,7 +186,7 @@ void StopOnSignal(int signalNumber)
 void ResumeOnSignal(int)
 {
     const int savedErrno = errno;
-    PutKeySettingsOnInForeground();
+    FollowContinue();
     errno = savedErrno;
 }
 
@@ -200,6 +218,21 @@ void PutTerminalBackOnEnding()
     PutFoundSettingsBack();
 }
 
+void FollowTerminalForeground()
+{
+    if (!keyModeWanted) return;
+    const pid_t foreground = tcgetpgrp(keyModeFd);
+    if (foreground < 0 || foreground == seenForeground) return;
+    // The handlers read and write the flag: none may run in between.
+    sigset_t keyModeSignals;
+    sigset_t previousMask;
+    FillKeyModeSignals(&keyModeSignals);
+    sigprocmask(SIG_BLOCK, &keyModeSignals, &previousMask);
+    seenForeground = foreground;
+    FollowContinue();
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+}
+
 bool IsInForegroundOf(int fd)
 {
     const pid_t foreground = tcgetpgrp(fd);
@@ -227,6 +260,7 @@ int EnterKeyMode(int fd)
     foundSettings = found;
     keySettings = MakeKeyModeSettings(found);
     keyModeFd = fd;
+    seenForeground = tcgetpgrp(fd);
     InstallHandlers();
     keyModeWanted = 1;
     int result = 0;

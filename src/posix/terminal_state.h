@@ -12,7 +12,11 @@
 // PutTerminalBackOnEnding (ending_signals.h installs their handlers).
 // While key mode is on, SIGTSTP puts them back before the process
 // stops, and SIGCONT switches them again when the process is continued in
-// the foreground.  A signal that was ignored when key mode began stays
+// the foreground, also after a SIGSTOP that could not be caught, when the
+// shell has put its own settings on meanwhile; continued in the background,
+// the process leaves the terminal alone.  A job started in the background
+// and brought to the foreground without SIGCONT switches at its next key
+// poll (FollowTerminalForeground).  A signal that was ignored when key mode began stays
 // ignored.
 #pragma once
 
@@ -30,6 +34,12 @@ termios MakeKeyModeSettings(const termios& found);
 // terminal or refuses the settings; the terminal is then as found and no
 // handler is left installed.  Key mode is on for one terminal at a time.
 int EnterKeyMode(int fd);
+
+// At each key poll: when the terminal's foreground process group has
+// changed since the last look, puts the run's settings on if this process
+// is in the foreground now (a job started with & and brought back with fg
+// gets no SIGCONT), and otherwise leaves the terminal to the foreground job.
+void FollowTerminalForeground();
 
 // From a handler of a signal that ends the process: puts back the settings
 // EnterKeyMode found, if the terminal holds the run's settings now.

@@ -72,6 +72,24 @@ bool DropEvents(HANDLE input, DWORD count)
     return ReadConsoleInputA(input, peekedEvents, count, &taken) != 0 && taken == count;
 }
 
+// Ctrl+C and Ctrl+Break, closing the console window, logoff and shutdown
+// end the process from a thread of the system's, and nothing of ours runs
+// otherwise: output held for a file or pipe would be lost.  As the POSIX
+// build does on every signal that ends the process, the held output is
+// written out first; then Ctrl+C and Ctrl+Break end the process with the
+// status the system gives them (STATUS_CONTROL_C_EXIT), and the others go
+// on to the system's handler.  The receiver stays powered, as on POSIX.
+BOOL WINAPI WriteOutOnEnding(DWORD controlType)
+{
+    WriteOutHeldOutputOnEnding();
+    if (controlType == CTRL_C_EVENT || controlType == CTRL_BREAK_EVENT) {
+        ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    }
+    return FALSE;
+}
+
+bool endingHandlerInstalled = false;
+
 }  // namespace
 
 bool IsStandardOutputInteractive() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
@@ -157,11 +175,16 @@ void PrepareConsole()
     // Nothing to switch on a Windows console: the key events wait in its
     // input buffer without echo until ReadKey takes them.
     ChooseOutputMode();
+    if (!endingHandlerInstalled) {
+        endingHandlerInstalled = SetConsoleCtrlHandler(WriteOutOnEnding, TRUE) != 0;
+    }
 }
 
 void RestoreConsole()
 {
     WriteOutHeldOutput();
+    if (endingHandlerInstalled) SetConsoleCtrlHandler(WriteOutOnEnding, FALSE);
+    endingHandlerInstalled = false;
     heldSecondCode = kNoSecondCode;
     if (keyboard != INVALID_HANDLE_VALUE) CloseHandle(keyboard);
     keyboard = INVALID_HANDLE_VALUE;

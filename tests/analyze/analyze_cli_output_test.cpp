@@ -304,7 +304,6 @@ TEST(AnalyzeCliHistogram, BarsAreInProportionAndFitTheWidth)
     }
 }
 
-
 TEST(AnalyzeCliFormat, DataDigitsFollowTheBitsAndSonyShowsFive)
 {
     struct DataCase {
@@ -373,5 +372,25 @@ TEST(AnalyzeCliCounts, ManyDistinctCodesAreEachCountedInOrder)
         EXPECT_EQ(FindMember(codes->items[code], "data")->text,
                   FormatFrameData(MakeFrame(ProtocolNec, 32, code * 2654435761u, 0, 0)));
         EXPECT_EQ(FindMember(codes->items[code], "count")->numberText, "2");
+    }
+}
+
+TEST(AnalyzeCliHistogram, AHugeWidthIsHeldToAThousandColumns)
+{
+    constexpr size_t kWidestRow = 1000;
+    int64_t counts[kByteValueCount] = {};
+    counts[18] = 2;
+    counts[35] = 1;
+    // COLUMNS=2147483647 once made the bar 2 GB long; a megabyte shows it.
+    for (const int32_t width : {1 << 20, 65535, 1001}) {
+        const std::string text = Printed([&](FILE* out) { PrintHistogram(out, counts, width); });
+        size_t longest = 0;
+        for (size_t start = 0; start < text.size();) {
+            const size_t end = text.find('\n', start);
+            longest = std::max(longest, end - start);
+            start = end + 1;
+        }
+        EXPECT_LE(longest, kWidestRow) << "width " << width;
+        EXPECT_GE(BarLength(text, "   1152 us   18 |"), kWidestRow / 2) << "width " << width;
     }
 }

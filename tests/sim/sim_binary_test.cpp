@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -268,3 +269,60 @@ TEST_F(SimBinaryTest, SigintAndSigtermEndALoopedRunWith0)
 }
 
 }  // namespace
+
+namespace {
+
+// Processor time the process has used so far, in clock ticks (user and
+// system), from /proc; -1 if it cannot be read.
+long CpuTicksOf(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return -1;
+    char text[1024] = {};
+    const size_t length = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    // The fields after the command name in parentheses: state is the 3rd,
+    // utime and stime the 14th and 15th.
+    const char* after = std::strrchr(text, ')');
+    if (length == 0 || after == nullptr) return -1;
+    long utime = 0;
+    long stime = 0;
+    if (std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime,
+                    &stime) != 2) {
+        return -1;
+    }
+    return utime + stime;
+}
+
+}  // namespace
+
+// A looped script that sends no byte once spun a core: a pass of pauses
+// alone now waits for its end, and one that can never send anything
+// (no time at all, or --fast) waits for the stop signal.
+TEST_F(SimBinaryTest, ALoopedScriptOfPausesWaitsInsteadOfSpinning)
+{
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    const std::vector<std::vector<std::string>> scripts = {
+        {"--loop", "pause:1000"},
+        {"--loop", "pause:40", "pause:30"},
+        {"--loop", "pause:0"},
+        {"--fast", "--loop", "pause:1000"}};
+    for (const std::vector<std::string>& arguments : scripts) {
+        SCOPED_TRACE(Joined(arguments));
+        runs.clear();
+        std::string path;
+        SimRun* run = StartOnPty(arguments, &path);
+        ASSERT_NE(run, nullptr);
+        SleepMilliseconds(1000);
+        const long ticks = CpuTicksOf(run->pid);
+        ASSERT_GE(ticks, 0);
+        // A spinning loop uses the whole second; a waiting one next to none.
+        EXPECT_LT(ticks, ticksPerSecond / 4) << "processor time in 1 s: " << ticks << " ticks";
+        ASSERT_TRUE(!WaitForSimExit(run, 0)) << "it ended by itself: " << DescribeSimEnd(*run);
+        kill(run->pid, SIGTERM);
+        ASSERT_TRUE(WaitForSimExit(run, kExitTimeoutMs)) << "it did not stop";
+        EXPECT_EQ(DescribeSimEnd(*run), "exited with 0");
+        StopSim(run);
+    }
+}

@@ -147,3 +147,44 @@ TEST(SimCommandLineTest, NumbersAreWholeDecimalOrHex) {
 }
 
 }  // namespace
+
+// Pauses (and us: intervals) that add up past what the send clock counts
+// once overflowed the deadline arithmetic, and the run sent at once: a
+// script longer than 100 years is refused, its field named.  One just
+// within stays accepted.
+TEST(SimCommandLineTest, AScriptLongerThanTheClockCountsIsRefusedNamingTheField) {
+    constexpr uint64_t kLongestPauseMs = 24ULL * 3600 * 1000;
+    const uint64_t longestMs = static_cast<uint64_t>(kLongestScriptMicroseconds / 1000);
+    const size_t fullPauses = static_cast<size_t>(longestMs / kLongestPauseMs);
+    const std::string rest = "pause:" + std::to_string(longestMs % kLongestPauseMs);
+    const std::string fullPause = "pause:" + std::to_string(kLongestPauseMs);
+    const std::string hour = "3600000000";
+
+    struct LengthCase {
+        std::vector<std::string> items;
+        bool accepted;
+        std::string named;  // in the message
+    };
+    std::vector<std::string> exact(fullPauses, fullPause);
+    exact.push_back(rest);
+    std::vector<std::string> over = exact;
+    over.push_back("pause:1");
+    std::vector<std::string> intervals(fullPauses - 1, fullPause);
+    intervals.push_back("us:" + hour + "," + hour + "," + hour + "," + hour + "," + hour);
+    for (int i = 0; i < 6; i++) intervals.push_back("us:" + hour + "," + hour + "," + hour + "," + hour);
+    const LengthCase cases[] = {
+        {exact, true, ""},
+        {over, false, "bad item 'pause:1': MS: the script would last more than 100 years"},
+        {intervals, false, "interval: the script would last more than 100 years"},
+    };
+    for (const LengthCase& testCase : cases) {
+        std::vector<const char*> argv = {"irtick-sim"};
+        for (const std::string& item : testCase.items) argv.push_back(item.c_str());
+        SimCommand command;
+        std::string message;
+        const int32_t result =
+            ParseSimCommandLine(static_cast<int>(argv.size()), argv.data(), &command, &message);
+        EXPECT_EQ(result, testCase.accepted ? SimParseRun : SimParseBad) << message;
+        EXPECT_NE(message.find(testCase.named), std::string::npos) << message;
+    }
+}

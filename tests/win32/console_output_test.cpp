@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "serial_api.h"  // <windows.h>
@@ -107,6 +108,30 @@ TEST(Win32ConsoleOutput, WithoutAConsoleNoKeyIsWaitingAndReadKeyGivesMinusOne)
     CloseHandle(output.handle);
     DeleteFileA(output.path.c_str());
     EXPECT_EQ(status, 0u);
+}
+
+// Ctrl+C ended irtick.exe without writing out what it held for a file:
+// the file stayed empty.  The console's control handler writes it out,
+// then the process ends with Ctrl+C's own status.
+TEST(Win32ConsoleOutput, CtrlCWritesOutTheHeldOutputAndEndsWithItsStatus)
+{
+    const OutputFile output = CreateOutputFile();
+    ASSERT_NE(output.handle, INVALID_HANDLE_VALUE);
+    const DWORD status = RunProbe("interrupt", output.handle, DETACHED_PROCESS);
+    CloseHandle(output.handle);
+    const std::string written = ReadWholeFile(output.path);
+    DeleteFileA(output.path.c_str());
+
+    // 5: the probe could not get a console to send Ctrl+C on.
+    ASSERT_NE(status, 5u) << "no console for Ctrl+C";
+    EXPECT_EQ(status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    std::string expected;
+    for (int line = 0; line < 100; ++line) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%3i held line\r\n", line);
+        expected += text;
+    }
+    EXPECT_EQ(written, expected);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // redirected, or no console at all).  Its exit status tells what it found.
 //   console_probe output      prints a set of texts to a redirected output
 //   console_probe no-console  checks that no key is waiting and none reads
+//   console_probe interrupt   prints to a redirected output, then gets
+//                             Ctrl+C on a console of its own
 
 #include <cstring>
 
@@ -15,6 +17,13 @@ constexpr int kProbeOk = 0;
 constexpr int kProbeUsage = 2;
 constexpr int kProbeOutputNotHeld = 3;
 constexpr int kProbeKeyFromNowhere = 4;
+constexpr int kProbeNoConsole = 5;
+constexpr int kProbeNotEnded = 6;
+
+// What the interrupt probe prints: less than the held buffer takes, so
+// that all of it is still held when Ctrl+C comes.
+constexpr int kInterruptLines = 100;
+constexpr DWORD kInterruptWaitMilliseconds = 30000;
 
 // Bytes that have reached standard output's file so far.
 long long WrittenBytes()
@@ -52,11 +61,27 @@ int ReadWithoutConsole()
     return (!waiting && key == -1) ? kProbeOk : kProbeKeyFromNowhere;
 }
 
+int PrintThenInterrupt()
+{
+    // Output mode first, while standard output is the file alone.
+    PrepareConsole();
+    for (int line = 0; line < kInterruptLines; ++line) PrintText("%3i %s\n", line, "held line");
+    if (WrittenBytes() != 0) return kProbeOutputNotHeld;
+    // Started detached: a console of its own, which Ctrl+C reaches.
+    if (!AllocConsole()) return kProbeNoConsole;
+    SetConsoleCtrlHandler(nullptr, FALSE);  // Ctrl+C not ignored
+    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return kProbeNoConsole;
+    // The console's handler thread ends the process meanwhile.
+    Sleep(kInterruptWaitMilliseconds);
+    return kProbeNotEnded;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "output") == 0) return PrintToFile();
     if (argc == 2 && std::strcmp(argv[1], "no-console") == 0) return ReadWithoutConsole();
+    if (argc == 2 && std::strcmp(argv[1], "interrupt") == 0) return PrintThenInterrupt();
     return kProbeUsage;
 }

@@ -15,6 +15,9 @@ namespace {
 constexpr int32_t kRowPrefixWidth = 17;
 constexpr int32_t kCountWidth = 9;
 constexpr int32_t kNarrowestBar = 10;
+// A width beyond any screen's (COLUMNS=2147483647) would make every row
+// that long: rows are held to this many columns.
+constexpr int32_t kWidestRow = 1000;
 // Fewer empty buckets than this in a row are shown as empty rows.
 constexpr int32_t kGapRows = 3;
 constexpr char kBarCharacter = '#';
@@ -37,6 +40,7 @@ void PrintHistogram(FILE* out, const int64_t* byteCounts, int32_t width)
     std::fprintf(out, "intervals: %" PRId64 "\n", total);
     if (total == 0) return;
 
+    if (width > kWidestRow) width = kWidestRow;
     int32_t barWidth = width - kRowPrefixWidth - kCountWidth;
     if (barWidth < kNarrowestBar) barWidth = kNarrowestBar;
     int32_t emptyRun = 0;

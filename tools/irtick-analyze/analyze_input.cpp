@@ -8,13 +8,13 @@
 #include "analyze_terminal.h"
 
 const char kStandardInputName[] = "-";
+const char kStandardInputTitle[] = "standard input";
 
 namespace {
 
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kLineFeed = 10;
 constexpr size_t kReadChunkSize = 64 * 1024;
-constexpr char kStandardInputTitle[] = "standard input";
 
 }  // namespace
 
@@ -65,7 +65,7 @@ int AnalyzeCapture(const std::string& name, bool undoCrlf, AnalyzeReport* report
     } else {
         file = std::fopen(name.c_str(), "rb");
         if (file == nullptr) {
-            *message = name + ": " + std::strerror(errno);
+            *message = std::strerror(errno);
             return -1;
         }
     }
@@ -88,8 +88,7 @@ int AnalyzeCapture(const std::string& name, bool undoCrlf, AnalyzeReport* report
         const size_t count = std::fread(chunk.get(), 1, kReadChunkSize, file);
         if (count == 0) {
             if (std::ferror(file)) {
-                *message = (standardInput ? std::string(kStandardInputTitle) : name) + ": " +
-                           std::strerror(errno);
+                *message = std::strerror(errno);
                 result = -1;
             }
             break;

@@ -9,8 +9,9 @@
 #include "analyze_report.h"
 #include "analyze/analyze_engine.h"
 
-// The name that stands for standard input.
+// The name that stands for standard input, and how messages call it.
 extern const char kStandardInputName[];
+extern const char kStandardInputTitle[];
 
 // --crlf: a Windows text stream wrote every byte 10 as 13 10.  Reading
 // each 13 10 pair back as 10 undoes that exactly; a 13 at the end of one
@@ -31,7 +32,7 @@ void AnalyzeBytes(StreamAnalyzer* analyzer, AnalyzeReport* report, const uint8_t
 
 // Analyses one capture from a fresh analyzer: its title, its events as
 // they are read, its summary.  0 on success; -1 when it cannot be opened
-// or read, with *message saying why (after a read error the capture gets
-// no summary).
+// or read, with *message saying why (the reason alone, without the name;
+// after a read error the capture gets no summary).
 int AnalyzeCapture(const std::string& name, bool undoCrlf, AnalyzeReport* report,
                    std::string* message);

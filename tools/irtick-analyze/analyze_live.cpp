@@ -8,6 +8,7 @@
 #include "analyze_input.h"
 #include "analyze_terminal.h"
 #include "console/console.h"
+#include "console/console_output.h"
 #include "link/receiver_port.h"
 #include "link/serial_services.h"  // ReadClockMilliseconds
 
@@ -53,14 +54,27 @@ struct SaveFile {
     bool failed = false;
 };
 
-int OpenSaveFile(const std::string& path, SaveFile* save)
+int OpenSaveFile(const std::string& path, const std::string& portName, SaveFile* save)
 {
     save->path = path;
     if (path.empty()) return 0;
     save->file = std::fopen(path.c_str(), "ab");
-    if (save->file != nullptr) return 0;
-    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, path.c_str(), std::strerror(errno));
-    return -1;
+    if (save->file == nullptr) {
+        std::fprintf(stderr, "%s: %s: %s\n", kProgramName, EscapeFileName(path).c_str(),
+                     std::strerror(errno));
+        return -1;
+    }
+    // Appending to the file the port reads would read back every byte it
+    // saves, for ever, until the disk is full.  Looked at once the file is
+    // open, as the open may have made it.
+    if (IsSameFile(path, portName)) {
+        std::fprintf(stderr, "%s: %s: the --save file is the port itself\n", kProgramName,
+                     EscapeFileName(path).c_str());
+        std::fclose(save->file);
+        save->file = nullptr;
+        return -1;
+    }
+    return 0;
 }
 
 // Written out at once: whatever ends the run later, these bytes are in the
@@ -69,7 +83,8 @@ void SaveBytes(SaveFile* save, const uint8_t* bytes, size_t count)
 {
     if (save->file == nullptr || count == 0 || save->failed) return;
     if (std::fwrite(bytes, 1, count, save->file) == count && std::fflush(save->file) == 0) return;
-    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, save->path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, EscapeFileName(save->path).c_str(),
+                     std::strerror(errno));
     save->failed = true;
 }
 
@@ -77,7 +92,8 @@ void CloseSaveFile(SaveFile* save)
 {
     if (save->file == nullptr) return;
     if (std::fclose(save->file) != 0 && !save->failed) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgramName, save->path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "%s: %s: %s\n", kProgramName, EscapeFileName(save->path).c_str(),
+                     std::strerror(errno));
         save->failed = true;
     }
     save->file = nullptr;
@@ -122,7 +138,7 @@ int RunLiveAnalysis(const AnalyzeOptions& options, AnalyzeReport* report)
         return kStatusNoMemory;
     }
     SaveFile save;
-    if (OpenSaveFile(options.savePath, &save) != 0) {
+    if (OpenSaveFile(options.savePath, options.portName, &save) != 0) {
         FreeStreamAnalyzer(analyzer);
         return kStatusCannotOpen;
     }
@@ -134,7 +150,17 @@ int RunLiveAnalysis(const AnalyzeOptions& options, AnalyzeReport* report)
     // (see analyze_terminal_posix.cpp), and before the power-up pause, so
     // that a Ctrl+C during the pause also powers the receiver down.
     CatchInterrupt();
-    if (OpenReceiverPort(options.portName.c_str()) != 0) {
+    // The receiver port unit prints its open error on standard output, as
+    // irtick's display needs it, and on standard error where standard
+    // output is no terminal.  irtick-analyze's messages go to standard
+    // error and standard output carries the report alone (with --json
+    // nothing but JSON lines): with standard output on the null device for
+    // the open, the message comes once, on standard error.
+    const int savedOutput = PointStandardOutputAtNull();
+    const int openResult = OpenReceiverPort(options.portName.c_str());
+    WriteOutHeldOutput();  // the copy held for a file or pipe, into the null device
+    PutStandardOutputBack(savedOutput);
+    if (openResult != 0) {
         FreeStreamAnalyzer(analyzer);
         ReleaseInterrupt();
         RestoreConsole();
@@ -142,7 +168,7 @@ int RunLiveAnalysis(const AnalyzeOptions& options, AnalyzeReport* report)
         return kStatusCannotOpen;
     }
     std::fprintf(stderr, "%s: reading %s; any key or Ctrl+C ends the run\n", kProgramName,
-                 options.portName.c_str());
+                 EscapeFileName(options.portName).c_str());
 
     report->live = true;
     BeginCaptureReport(report, options.portName);

@@ -2,7 +2,9 @@
 // from capture files or a live port and shows the presses, as text, JSON
 // Lines, an irtick-sim script or an interval histogram.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "analyze_input.h"
@@ -14,20 +16,65 @@
 namespace {
 
 constexpr int kStatusDone = 0;
+constexpr int kStatusOutputFailed = 1;
 constexpr int kStatusBadUsage = 2;
 constexpr char kProgramName[] = "irtick-analyze";
+
+// Standard output is written in full: a write that failed on the way (a
+// full disk, /dev/full) or in the final flush must not end the run as a
+// success.  Gives the status to end with: `status`, or kStatusOutputFailed
+// after saying so on standard error when it would otherwise be 0.
+// `earlierError`: the errno of a failure seen before, 0 if none is known.
+int FinishStandardOutput(int status, int earlierError = 0)
+{
+    errno = 0;
+    const bool flushFailed = std::fflush(stdout) != 0;
+    const int flushError = flushFailed ? errno : 0;
+    if (!flushFailed && !std::ferror(stdout)) return status;
+    const int error = earlierError != 0 ? earlierError : flushError;
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", kProgramName,
+                 error != 0 ? std::strerror(error) : "write error");
+    return status == kStatusDone ? kStatusOutputFailed : status;
+}
+
+// The errno of the first failed write to standard output, taken right
+// after the step that failed (each capture ends with a flush).
+void NoteOutputError(int* firstError)
+{
+    if (*firstError == 0 && std::ferror(stdout)) *firstError = errno;
+}
+
+// A capture that cannot be opened or read: the message on standard error,
+// after what was printed about the capture so far, and with --json an
+// error object in the output too, so that summaries still match files.
+void ReportUnreadableCapture(const AnalyzeReport& report, const std::string& capture,
+                             const std::string& reason)
+{
+    const bool standardInput = capture == kStandardInputName;
+    if (report.form == AnalyzeJsonForm) PrintJsonError(report.out, capture, reason);
+    std::fflush(report.out);
+    std::fprintf(stderr, "%s: %s: %s\n", kProgramName,
+                 standardInput ? kStandardInputTitle : EscapeFileName(capture).c_str(),
+                 reason.c_str());
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Before anything is opened: a capture or the --save file must not
+    // take the number of a closed standard output.
+    FillClosedStandardDescriptors();
+
     AnalyzeOptions options;
     std::string message;
     switch (ParseAnalyzeOptions(argc, argv, &options, &message)) {
-        case AnalyzeParseHelp: std::fputs(kAnalyzeUsage, stdout); return kStatusDone;
+        case AnalyzeParseHelp:
+            std::fputs(kAnalyzeUsage, stdout);
+            return FinishStandardOutput(kStatusDone);
         case AnalyzeParseVersion:
             std::printf("%s %s\n", kProgramName, IRTICK_ANALYZE_VERSION);
-            return kStatusDone;
+            return FinishStandardOutput(kStatusDone);
         case AnalyzeParseBad:
             std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgramName,
                          message.c_str(), kProgramName);
@@ -38,22 +85,27 @@ int main(int argc, char** argv)
     AnalyzeReport report;
     report.form = options.form;
     report.out = stdout;
-    if (!options.portName.empty()) return RunLiveAnalysis(options, &report);
+    if (!options.portName.empty()) {
+        return FinishStandardOutput(RunLiveAnalysis(options, &report));
+    }
 
     // Every capture is analysed, also after one that cannot be read.
     int status = kStatusDone;
+    int outputError = 0;
     for (const std::string& capture : options.captures) {
         // On a terminal nobody types a capture: say what the wait is for.
         if (capture == kStandardInputName && IsStandardInputTerminal()) {
             std::fprintf(stderr, "%s: reading a capture from standard input; %s ends it\n",
                          kProgramName, kEndOfInputKeys);
         }
-        if (AnalyzeCapture(capture, options.undoCrlf, &report, &message) != 0) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+        const int result = AnalyzeCapture(capture, options.undoCrlf, &report, &message);
+        NoteOutputError(&outputError);
+        if (result != 0) {
+            ReportUnreadableCapture(report, capture, message);
             status = kStatusBadUsage;
         }
     }
     EndReport(&report);
-    return status;
+    NoteOutputError(&outputError);
+    return FinishStandardOutput(status, outputError);
 }

@@ -84,7 +84,13 @@ const FormOption* FindFormOption(int code)
 std::string DescribeBadOption(int code, const char* given)
 {
     if (code == ':') return std::string("option ") + given + " needs a value";
-    // For a long option optopt is 0 or the option's code, not a letter.
+    // For a long option optopt is 0 or the option's code, not a letter;
+    // the code of an option without a value means it was given one.
+    for (const option& known : kLongOptions) {
+        if (known.name != nullptr && known.val == optopt && known.has_arg == no_argument) {
+            return std::string("option --") + known.name + " takes no value";
+        }
+    }
     const bool shortOption = optopt > 0 && optopt < 128 && std::isalnum(optopt);
     if (shortOption) return std::string("unknown option -") + static_cast<char>(optopt);
     return std::string("unknown option ") + given;

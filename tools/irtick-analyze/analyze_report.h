@@ -114,6 +114,12 @@ std::string FormatFrameData(const DecodedFrame& frame);
 // `width` columns (0: as it is).
 void AppendIntervalText(std::string* line, uint8_t byte, size_t width);
 
+// A file or port name as messages and the text form show it: control
+// characters (a line feed that would break the line, an escape that would
+// start a terminal sequence) as \n, \r, \t or \xHH; every other byte as
+// it is, backslashes included (Windows paths stay readable).
+std::string EscapeFileName(const std::string& name);
+
 // The forms' own parts (analyze_report_text.cpp, analyze_report_json.cpp,
 // analyze_sim_script.cpp, analyze_histogram.cpp).
 void PrintTextTitle(FILE* out, const std::string& name);
@@ -132,6 +138,8 @@ void PrintJsonSummary(FILE* out, const AnalyzeReport& report);
 // each byte that is no part of valid UTF-8 (a Linux file name may hold any)
 // as U+FFFD, so that the line stays valid JSON.
 void PrintJsonString(FILE* out, const std::string& text);
+// A capture that could not be opened or read: its name as given and why.
+void PrintJsonError(FILE* out, const std::string& file, const std::string& message);
 
 // The irtick-sim items of one press, separated by blanks ("nec:0x00:0x45:2",
 // or "us:..." where no item stands for the frame).  times: how often the

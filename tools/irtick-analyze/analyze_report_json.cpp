@@ -1,5 +1,6 @@
 // The --json form: JSON Lines, one object per frame and per unknown run,
-// then one summary object per capture.  Keys and their order are a
+// then one summary object per capture; an error object stands for a
+// capture that could not be read.  Keys and their order are a
 // contract with the scripts that parse them: no key is moved, and a new
 // key comes last ("file").
 
@@ -172,5 +173,14 @@ void PrintJsonSummary(FILE* out, const AnalyzeReport& report)
     }
     std::fputc(']', out);
     PrintJsonFile(out, report.file);
+    std::fputs("}\n", out);
+}
+
+void PrintJsonError(FILE* out, const std::string& file, const std::string& message)
+{
+    std::fputs("{\"type\":\"error\",\"file\":", out);
+    PrintJsonString(out, file);
+    std::fputs(",\"message\":", out);
+    PrintJsonString(out, message);
     std::fputs("}\n", out);
 }

@@ -50,6 +50,15 @@ const char* ArticleBefore(int64_t number)
     return (eight || leading == 11 || leading == 18) ? "an" : "a";
 }
 
+// The control characters that have a letter of their own.
+struct NamedControl {
+    char character;
+    const char* shown;
+};
+const NamedControl kNamedControls[] = {{'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}};
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kDelete = 0x7F;
+
 const char* PluralS(int64_t count)
 {
     return count == 1 ? "" : "s";
@@ -57,9 +66,33 @@ const char* PluralS(int64_t count)
 
 }  // namespace
 
+std::string EscapeFileName(const std::string& name)
+{
+    std::string shown;
+    for (const char character : name) {
+        const unsigned char byte = static_cast<unsigned char>(character);
+        if (byte >= kFirstPrintable && byte != kDelete) {
+            shown += character;
+            continue;
+        }
+        const char* named = nullptr;
+        for (const NamedControl& control : kNamedControls) {
+            if (control.character == character) named = control.shown;
+        }
+        if (named != nullptr) {
+            shown += named;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
+        shown += escaped;
+    }
+    return shown;
+}
+
 void PrintTextTitle(FILE* out, const std::string& name)
 {
-    std::fprintf(out, "%s\n%s", name.c_str(), kFrameHeading);
+    std::fprintf(out, "%s\n%s", EscapeFileName(name).c_str(), kFrameHeading);
 }
 
 void PrintTextFrame(FILE* out, const DecodedFrame& frame, int64_t count)

@@ -4,6 +4,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+// Started with standard input, output or error closed: each closed one
+// gets the null device, so that no file opened later takes its number and
+// receives the program's output.  Call first thing.
+void FillClosedStandardDescriptors();
+
+// Whether the two paths name the same file (device and inode on POSIX).
+// False when either cannot be looked at, and on Windows, where a port is a
+// COM device that no capture file can be.
+bool IsSameFile(const std::string& first, const std::string& second);
+
+// Points standard output at the null device until PutStandardOutputBack,
+// for what another unit prints there that irtick-analyze must not (stdout
+// is flushed first).  Gives what PutStandardOutputBack needs, -1 when
+// nothing changed.
+int PointStandardOutputAtNull();
+void PutStandardOutputBack(int savedOutput);
 
 // Columns of the terminal standard output goes to; 80 when it is none.
 int32_t TerminalColumns();

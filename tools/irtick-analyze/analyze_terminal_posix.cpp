@@ -10,11 +10,16 @@
 
 #include "analyze_terminal.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+
+#include "standard_descriptors.h"
 
 namespace {
 
@@ -30,6 +35,44 @@ void NoteInterrupt(int)
 }
 
 }  // namespace
+
+void FillClosedStandardDescriptors()
+{
+    TakeStandardDescriptors();
+}
+
+bool IsSameFile(const std::string& first, const std::string& second)
+{
+    struct stat firstFile {};
+    struct stat secondFile {};
+    if (stat(first.c_str(), &firstFile) != 0 || stat(second.c_str(), &secondFile) != 0) {
+        return false;
+    }
+    return firstFile.st_dev == secondFile.st_dev && firstFile.st_ino == secondFile.st_ino;
+}
+
+int PointStandardOutputAtNull()
+{
+    std::fflush(stdout);
+    const int target = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (target < 0) return -1;
+    const int saved = dup(STDOUT_FILENO);
+    if (saved >= 0 && dup2(target, STDOUT_FILENO) < 0) {
+        close(saved);
+        close(target);
+        return -1;
+    }
+    close(target);
+    return saved;
+}
+
+void PutStandardOutputBack(int savedOutput)
+{
+    if (savedOutput < 0) return;
+    std::fflush(stdout);
+    dup2(savedOutput, STDOUT_FILENO);
+    close(savedOutput);
+}
 
 int32_t TerminalColumns()
 {

@@ -28,6 +28,40 @@ BOOL WINAPI NoteInterrupt(DWORD controlType)
 
 }  // namespace
 
+void FillClosedStandardDescriptors()
+{
+    // A Windows program started without a standard handle writes nowhere;
+    // no number of a file opened later can take its place.
+}
+
+int PointStandardOutputAtNull()
+{
+    std::fflush(stdout);
+    const int target = _open("NUL", _O_WRONLY);
+    if (target < 0) return -1;
+    const int saved = _dup(_fileno(stdout));
+    if (saved >= 0 && _dup2(target, _fileno(stdout)) != 0) {
+        _close(saved);
+        _close(target);
+        return -1;
+    }
+    _close(target);
+    return saved;
+}
+
+void PutStandardOutputBack(int savedOutput)
+{
+    if (savedOutput < 0) return;
+    std::fflush(stdout);
+    _dup2(savedOutput, _fileno(stdout));
+    _close(savedOutput);
+}
+
+bool IsSameFile(const std::string&, const std::string&)
+{
+    return false;
+}
+
 int32_t TerminalColumns()
 {
     CONSOLE_SCREEN_BUFFER_INFO info;

@@ -201,5 +201,8 @@ int32_t ParseSimCommandLine(int argc, const char* const* argv, SimCommand* comma
         *message = "no items to play (try --help)";
         return SimParseBad;
     }
+    if (!CheckScriptLength(command->items, message)) {
+        return SimParseBad;
+    }
     return SimParseRun;
 }

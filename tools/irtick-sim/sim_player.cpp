@@ -95,7 +95,13 @@ int32_t WriteAll(int fd, const uint8_t* bytes, size_t count, std::string* messag
     return SimPlayDone;
 }
 
+// A script is held to kLongestScriptMicroseconds; a --loop that has run
+// for centuries gets a deadline at the clock's end rather than one that
+// wrapped into the past.
 int64_t DeadlineOf(int64_t originNanoseconds, int64_t sendMicroseconds) {
+    if (sendMicroseconds > (INT64_MAX - originNanoseconds) / kNanosecondsPerMicrosecond) {
+        return INT64_MAX;
+    }
     return originNanoseconds + sendMicroseconds * kNanosecondsPerMicrosecond;
 }
 
@@ -118,6 +124,16 @@ int32_t WaitUntilTaken(const SimPort& port) {
         }
     }
     return SimPlayDone;
+}
+
+// A looped pass that sent nothing (pauses alone) waited nowhere, since
+// only bytes are waited for: it waits for its own end here, so that the
+// loop never spins.  A pass that takes no time, or any under --fast, would
+// send nothing for ever: it waits for a stop signal.
+int32_t WaitAfterSilentPass(int64_t origin, int64_t passStartMicroseconds,
+                            int64_t passEndMicroseconds, bool fast) {
+    const bool endless = fast || passEndMicroseconds <= passStartMicroseconds;
+    return WaitUntilNanoseconds(endless ? INT64_MAX : DeadlineOf(origin, passEndMicroseconds));
 }
 
 uint32_t RunSeed(const SimOptions& options) {
@@ -203,6 +219,8 @@ int32_t PlayScript(const SimCommand& command, const SimPort& port, std::string* 
     std::vector<SendEvent> events;
     const int64_t origin = MonotonicNanoseconds();
     do {
+        const int64_t passStart = itemStart;
+        bool passSent = false;
         for (const SimItem& item : command.items) {
             // Also a looped script of pauses alone must stay stoppable
             // under --fast, where nothing waits.
@@ -215,11 +233,17 @@ int32_t PlayScript(const SimCommand& command, const SimPort& port, std::string* 
             int64_t itemEnd = itemStart;
             AppendItemBursts(item, itemStart, &bursts, &itemEnd);
             AppendEvents(bursts, options.jitterPercent, &random, &cursor, &events);
+            passSent = passSent || !events.empty();
             int32_t result = WriteEvents(port.writeFd, events, origin, options.fast, message);
             if (result != SimPlayDone) {
                 return result;
             }
             itemStart = itemEnd;
+        }
+        if (options.loop && !passSent &&
+            WaitAfterSilentPass(origin, SentTimeOf(cursor, passStart),
+                                SentTimeOf(cursor, itemStart), options.fast) == SimPlayStopped) {
+            return SimPlayStopped;
         }
     } while (options.loop);
     if (!options.fast) {

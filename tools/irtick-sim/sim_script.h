@@ -138,6 +138,17 @@ void AppendItemBursts(const SimItem& item, int64_t startMicroseconds, std::vecto
 // All items one after the other from `startMicroseconds`.
 Timeline BuildTimeline(const std::vector<SimItem>& items, int64_t startMicroseconds);
 
+// The longest a script may last, one pass of it: 100 years (36525 days).  Its times,
+// as nanoseconds on the monotonic clock with the jitter's +50 % on top,
+// stay far inside 64 bits.
+constexpr int64_t kLongestScriptMicroseconds = 36525LL * 24 * 3600 * 1000000;
+
+// True when the items, one after the other, last at most
+// kLongestScriptMicroseconds; otherwise false, with *message naming the
+// first item that goes beyond and its field (MS of a pause, the interval
+// of us:).
+bool CheckScriptLength(const std::vector<SimItem>& items, std::string* message);
+
 // The byte that a receiver sends for an interval: ticks rounded, mod 256.
 uint8_t IntervalByte(int64_t intervalMicroseconds);
 

@@ -54,6 +54,27 @@ const BurstMaker kBurstMakers[] = {
     {SimFileItem, AppendFileBursts},
 };
 
+// The field that makes an item long, for the message of a script that
+// lasts too long; items not named here are frames of bounded length.
+struct LengthField {
+    int32_t kind;
+    const char* field;
+};
+
+const LengthField kLengthFields[] = {
+    {SimPauseItem, "MS"},
+    {SimMicrosItem, "interval"},
+};
+
+const char* LengthFieldOf(const SimItem& item) {
+    for (const LengthField& length : kLengthFields) {
+        if (length.kind == item.kind) {
+            return length.field;
+        }
+    }
+    return "its length";
+}
+
 }  // namespace
 
 bool IsSameBurst(bool hasPrevious, int64_t previousMicroseconds, const Burst& burst) {
@@ -87,4 +108,21 @@ Timeline BuildTimeline(const std::vector<SimItem>& items, int64_t startMicroseco
                          &timeline.endMicroseconds);
     }
     return timeline;
+}
+
+bool CheckScriptLength(const std::vector<SimItem>& items, std::string* message) {
+    std::vector<Burst> scratch;
+    int64_t end = 0;
+    for (const SimItem& item : items) {
+        // Each item is far below the limit on its own, so the sum of one
+        // more cannot overflow before the check.
+        scratch.clear();
+        AppendItemBursts(item, end, &scratch, &end);
+        if (end > kLongestScriptMicroseconds) {
+            *message = "bad item '" + item.text + "': " + LengthFieldOf(item) +
+                       ": the script would last more than 100 years, longer than its clock counts";
+            return false;
+        }
+    }
+    return true;
 }
