@@ -17,3 +17,6 @@ void ReportRepeat(StreamAnalyzer* analyzer, int64_t end, double errorPercent);
 void CloseOpenFrame(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events);
 // Reports what is still open.
 void FlushReports(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events);
+// At a silence: reports the open run of unclaimed bytes, and the open frame
+// as pending (if it has not been shown with its present repeats).
+void ShowPendingReports(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events);
