@@ -40,7 +40,27 @@ const PulseProtocol kPulseProtocols[] = {
     {ProtocolKaseikyo, {5184, 0}, 864, 1728, 48, false, kNoRepeats, 0},
     {ProtocolSharp, {0, 0}, 1000, 2000, 15, false, kNoRepeats, 0},
     {ProtocolSony, {3000, 0}, 1200, 1800, 0, false, kNoRepeats, 0},
+    {ProtocolDenon, {0, 0}, 1000, 2000, 15, false, kNoRepeats, 0},
+    {ProtocolNec42, {13500, 0}, 1125, 2250, 42, false, kRepeatLeader, 11250},
+    {ProtocolRca, {8000, 0}, 1500, 2500, 24, true, kNoRepeats, 0},
 };
+
+bool IsPair(int32_t protocol) { return protocol == ProtocolSharp || protocol == ProtocolDenon; }
+
+// The nibbles of `value` (of `count` nibbles) added, or XORed.
+uint64_t NibbleSum(uint64_t value, int32_t count)
+{
+    uint64_t sum = 0;
+    for (int32_t i = 0; i < count; ++i) sum += (value >> (4 * i)) & 0xF;
+    return sum;
+}
+
+uint64_t NibbleXor(uint64_t value, int32_t count)
+{
+    uint64_t result = 0;
+    for (int32_t i = 0; i < count; ++i) result ^= (value >> (4 * i)) & 0xF;
+    return result;
+}
 
 // Reads `bits` bit intervals from stream[at]: the value, and a mask of the
 // bits whose interval fits both a 0 and a 1 (either reading stands).  false
@@ -96,8 +116,46 @@ void CheckPulseFields(const DecodedFrame& frame)
             command = static_cast<int32_t>((data >> 5) & 0xFF);
             break;
         case ProtocolSony:
-            address = static_cast<int32_t>(data >> 7);
+            // Sony 20: the 5-bit device, then the extended bits.
+            address = static_cast<int32_t>(frame.bits == 20 ? (data >> 7) & 0x1F : data >> 7);
             command = static_cast<int32_t>(data & 0x7F);
+            FuzzCheck(frame.extended == (frame.bits == 20 ? static_cast<int32_t>(data >> 12) : kNoValue),
+                      "Sony extended bits");
+            FuzzCheck(frame.unmeasuredBits == 1, "Sony's unmeasured last bit");
+            break;
+        case ProtocolDenon:
+            address = static_cast<int32_t>(data & 0x1F);
+            command = static_cast<int32_t>((data >> 5) & 0xFF);
+            break;
+        case ProtocolLg:
+            // The checksum: the command's nibbles added.
+            if ((NibbleSum((data >> 4) & 0xFFFF, 4) & 0xF) == (data & 0xF)) {
+                address = static_cast<int32_t>(data >> 20);
+                command = static_cast<int32_t>((data >> 4) & 0xFFFF);
+            }
+            break;
+        case ProtocolKaseikyo: {
+            // Vendor parity, and the XOR of bytes 2 to 4 in byte 5.
+            const bool parity = ((data >> 16) & 0xF) == NibbleXor(data & 0xFFFF, 4);
+            const uint64_t checksum = ((data >> 16) ^ (data >> 24) ^ (data >> 32)) & 0xFF;
+            FuzzCheck(frame.vendor == static_cast<int32_t>(data & 0xFFFF), "Kaseikyo vendor");
+            FuzzCheck(frame.checksumOk == (checksum == (data >> 40) ? 1 : 0), "Kaseikyo checksum");
+            if (parity && checksum == (data >> 40)) {
+                address = static_cast<int32_t>(((data >> 20) & 0xF) << 4 | ((data >> 24) & 0xF));
+                command = static_cast<int32_t>((data >> 28) & 0x3FF);
+            }
+            break;
+        }
+        case ProtocolNec42:
+            FuzzCheck(((data ^ (data >> 13)) & 0x1FFF) == 0x1FFF && (((data >> 26) ^ (data >> 34)) & 0xFF) == 0xFF,
+                      "NEC42's inverted halves");
+            address = static_cast<int32_t>(data & 0x1FFF);
+            command = static_cast<int32_t>((data >> 26) & 0xFF);
+            break;
+        case ProtocolRca:
+            FuzzCheck(((data ^ (data >> 12)) & 0xFFF) == 0xFFF, "RCA's inverted half");
+            address = static_cast<int32_t>(data >> 20);
+            command = static_cast<int32_t>((data >> 12) & 0xFF);
             break;
         default:
             break;
@@ -119,29 +177,35 @@ void CheckPulseFrame(const std::vector<uint8_t>& stream, const DecodedFrame& fra
     FuzzCheck(bits == 64 || frame.data < (uint64_t{1} << bits), "data wider than its bits");
     const int32_t leaderBytes = shape.leaders[0] > 0 ? 1 : 0;
     int32_t frameBytes = leaderBytes + bits;
-    if (frame.protocol == ProtocolSharp) frameBytes = 2 * bits + 1;  // the pair and its pause
+    if (IsPair(frame.protocol)) frameBytes = 2 * bits + 1;  // the pair and its pause
     int32_t repeatBytes = 0;
     if (shape.repeats == kRepeatLeader) repeatBytes = 1;
     if (shape.repeats == kRepeatBits) repeatBytes = bits;
     FuzzCheck(shape.repeats != kNoRepeats || frame.repeats == 0, "repeats of a protocol without");
     FuzzCheck(frame.repeats >= 0, "repeats");
+    // A leader split by a glitch is read as its two pieces' sum.
     const int64_t span = frameBytes + static_cast<int64_t>(frame.repeats) * (1 + repeatBytes);
-    FuzzCheck(frame.end - frame.start == span, "span of the frame and its repeats");
-    if (frame.end - frame.start != span) return;
+    const int64_t merged = leaderBytes > 0 && frame.end - frame.start == span + 1 ? 1 : 0;
+    FuzzCheck(frame.end - frame.start == span + merged, "span of the frame and its repeats");
+    if (frame.end - frame.start != span + merged) return;
+    frameBytes += static_cast<int32_t>(merged);
 
     if (leaderBytes > 0) {
-        const uint8_t leader = stream[frame.start];
+        const int32_t sum = stream[frame.start] + (merged != 0 ? stream[frame.start + 1] : 0);
+        const uint8_t leader = static_cast<uint8_t>(sum > 255 ? 0 : sum);
         FuzzCheck(Fits(leader, shape.leaders[0]) ||
                       (shape.leaders[1] > 0 && Fits(leader, shape.leaders[1])),
                   "leader interval");
     }
     uint64_t read = 0;
     uint64_t either = 0;
-    FuzzCheck(ReadBits(stream, frame.start + leaderBytes, shape, bits, &read, &either),
+    FuzzCheck(ReadBits(stream, frame.start + leaderBytes + merged, shape, bits, &read, &either),
               "a bit interval fits neither 0 nor 1");
     FuzzCheck(SameBits(read, either, frame.data), "data against the bit intervals");
-    if (frame.protocol == ProtocolSharp) {
-        FuzzCheck((frame.data & kSharpMarkerMask) == kSharpFirstMarker,
+    if (IsPair(frame.protocol)) {
+        // Sharp's first frame has expansion 1 and check 0, Denon's both 0.
+        const uint64_t marker = frame.protocol == ProtocolSharp ? kSharpFirstMarker : 0;
+        FuzzCheck((frame.data & kSharpMarkerMask) == marker,
                   "Sharp expansion and check bits");
         uint64_t second = 0;
         uint64_t secondEither = 0;

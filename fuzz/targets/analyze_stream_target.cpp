@@ -66,6 +66,9 @@ void CheckEvents(const std::vector<uint8_t>& stream, const std::vector<StreamEve
     int64_t reached = 0;
     bool afterFrame = false;
     for (const StreamEvent& event : events) {
+        // A frame shown while repeats may still join it (live) comes again
+        // as a frame event once it is closed: that one is checked.
+        if (event.kind == StreamFramePendingEvent) continue;
         const int64_t start = EventStart(event);
         FuzzCheck(start >= reached, "events out of order or overlapping");
         if (covering) {

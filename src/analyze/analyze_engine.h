@@ -32,6 +32,9 @@ enum IrProtocol : int32_t {
     ProtocolSony,
     ProtocolRc5,
     ProtocolRc6,
+    ProtocolDenon,
+    ProtocolNec42,
+    ProtocolRca,
     kProtocolCount
 };
 
@@ -59,6 +62,13 @@ struct DecodedFrame {
     int64_t repeats = 0;       // repeat frames that the protocol marks as such
     int32_t toggle = kNoValue; // 0 or 1 for RC5 and RC6
     double errorPercent = 0;   // largest deviation of a measured interval from nominal
+    // Sony: the last bit runs into the pause and is not measured (1); data
+    // holds the measured bits and a 0 in its place.
+    int32_t unmeasuredBits = 0;
+    int32_t extended = kNoValue;    // Sony 20: the measured bits of the extended byte
+    int32_t vendor = kNoValue;      // Kaseikyo: the 16-bit vendor code
+    int32_t id = kNoValue;          // Kaseikyo: the 2-bit id
+    int32_t checksumOk = kNoValue;  // LG, Kaseikyo: 1 when the closing check holds, else 0
 };
 
 // The most bytes an unclaimed run is reported with at once.  A longer run
@@ -98,11 +108,17 @@ struct LongMessage {
 
 // Kinds of event.  A new kind is appended here with a record of its own in
 // StreamEvent; callers that switch on the kind ignore kinds they do not know.
-enum StreamEventKind : int32_t { StreamFrameEvent, StreamUnknownEvent, StreamMessageEvent };
+// StreamFramePendingEvent: live only (MarkStreamSilence), a frame whose
+// pause has come and that repeats may still join: it can be shown at once.
+// It comes again, with the count, each time repeats have joined it by the
+// next silence; its StreamFrameEvent (the same start) follows once no more
+// can.  A program that shows each frame once can leave it alone.
+enum StreamEventKind : int32_t { StreamFrameEvent, StreamUnknownEvent, StreamMessageEvent,
+                                   StreamFramePendingEvent };
 
 struct StreamEvent {
     int32_t kind = StreamFrameEvent;  // a StreamEventKind
-    DecodedFrame frame;               // for StreamFrameEvent
+    DecodedFrame frame;               // for StreamFrameEvent and StreamFramePendingEvent
     UnknownRun unknown;               // for StreamUnknownEvent
     LongMessage message;              // for StreamMessageEvent
 };
@@ -127,10 +143,12 @@ void FeedStreamAnalyzer(StreamAnalyzer* analyzer, const uint8_t* bytes, size_t c
                         std::vector<StreamEvent>* events);
 
 // Live use: the line has been silent for longer than any interval inside a
-// frame (a read that returned nothing).  What is pending ends here, and the
-// next byte measures a pause, whatever its value (unless no byte has come
-// yet: then the next byte may be a frame's first).  Call it on a read that
-// returned nothing, so that the last press shows without waiting.
+// frame (20 ms: a read that ended at that gap, or one that returned
+// nothing).  What is pending ends here, and the next byte measures a
+// pause, whatever its value (unless no byte has come yet: then the next
+// byte may be a frame's first).  A frame that repeats may still join comes
+// as a StreamFramePendingEvent; it is closed by what follows the silence,
+// or by a second silence with no byte between.
 void MarkStreamSilence(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events);
 
 // The stream has ended: settles everything still pending.  (Bytes fed

@@ -13,6 +13,7 @@
 
 #include "analyze_engine.h"
 #include "ir/receiver.h"  // kTickMicroseconds
+#include "ir/protocol_timings.h"
 
 // The nominal intervals of one protocol, in ticks, and for each byte value
 // the one it is taken as: the nearest nominal whose +-25 % window (clipped
@@ -31,12 +32,21 @@ inline constexpr double Ticks(double microseconds)
     return microseconds / static_cast<double>(kTickMicroseconds);
 }
 
+// The window of one nominal interval alone, whatever lies nearer (a repeat
+// frame's value is a repeat even where another leader is nearer).
+bool FitsNominal(uint8_t value, double nominalTicks, double* errorPercent);
+
 // The bytes from a stream position to the end of what has arrived.
 struct MatchInput {
     const uint8_t* bytes;
     int32_t count;
     bool complete;  // no more bytes will come in this segment
     int64_t start;  // stream index of bytes[0]
+    // bytes[0] is the sum of two values, a leader split by a short spurious
+    // burst: the pieces as received (the search offers such a reading to
+    // the protocols with a long leader; see FindMergedLeader).
+    bool leaderMerged = false;
+    uint8_t pieces[2] = {0, 0};
 };
 
 enum MatchStatus : int32_t { MatchSettled, MatchNeedsMore };
@@ -49,6 +59,7 @@ inline MatchStatus OutOfBytes(const MatchInput& input) {
 struct FrameCandidate {
     int32_t length;  // bytes of the frame, the pause after it excluded
     DecodedFrame frame;
+    bool leaderMerged;  // its leader was split in two by a spurious burst
 };
 
 // Lists the frames that start at input.bytes[0].
@@ -61,6 +72,22 @@ struct ProtocolMatcher {
     int32_t protocol;
     FrameMatcher matchFrames;
     RepeatMatcher matchRepeat;  // nullptr: the protocol has no repeat frames
+    int32_t frameStart;  // a FrameStart: how a frame is told from a longer train
+};
+
+// What sets a protocol's frames apart from the train of values around them.
+enum FrameStart : int32_t {
+    // A leader longer than any bit of a train (over 5 ms: NEC, Samsung32,
+    // LG, Kaseikyo, NEC42, RCA): with the bit count and the frame's own
+    // end check it stands for itself, whatever comes before or after.
+    FrameStartLongLeader,
+    // A leader that a train's values can look like (Sony's 3 ms, RC6's
+    // 3.5 ms; JVC's, which a pause between a train's sections looks like):
+    // at most two stray values before it, and no train going on after it.
+    FrameStartShortLeader,
+    // No leader (RC5, Sharp, Denon): its pause right before it, and no
+    // train going on after it.
+    FrameStartBits,
 };
 
 // All protocols, in the order their candidates are weighed on a tie.
@@ -69,6 +96,7 @@ const ProtocolMatcher* ListProtocolMatchers(int32_t* count);
 // Pulse distance: bit intervals of two kinds after an optional leader.
 struct PulseFrameShape {
     const IntervalLookup* lookup;
+    const double* nominalTicks;  // the lookup's nominal values
     uint32_t leaderKinds;  // bit mask of the kinds a leader may be, 0 for no leader
     int32_t zeroKind;
     int32_t oneKind;
@@ -84,15 +112,43 @@ enum PulseRead : int32_t { PulseReadOk, PulseReadFailed, PulseReadShort };
 int32_t ReadPulseFrame(const MatchInput& input, int32_t offset, const PulseFrameShape& shape,
                        uint64_t* data, double* errorPercent, int32_t* readBits);
 
-// A frame of `shape` (leader and bits) at the input's position: true and
-// *candidate (its length, bits and data; no address or command yet) when it
-// is there.  *status: whether it waits for more bytes.
+// Whether a frame whose pause is the value at bytes[end] ends there.  It
+// does not where that value and the next are both bits of the frame's
+// timing (kinds in `bitKinds`): the message goes on past the protocol's
+// length and is a longer one.  A pause that wraps the counter may look
+// like one bit, never like several in a row.
+MatchStatus CheckFrameEnd(const MatchInput& input, int32_t end, const IntervalLookup& lookup,
+                          uint32_t bitKinds, bool* ends);
+// The same, where a frame opens with a leader and the next press with
+// another: a value of 2 to 4 ms (`gapGoesOn`) with bits after it is no
+// pause either but the gap between two sections of a longer message.
+MatchStatus CheckFrameEndOrGap(const MatchInput& input, int32_t end, const IntervalLookup& lookup,
+                               uint32_t bitKinds, bool gapGoesOn, bool* ends);
+
+// The frame of `shape` (leader and bits) at the input's position if it ends
+// in a pause (CheckFrameEnd): its length, bits and data, no address or
+// command yet.  Where the input's leader is merged (leaderMerged) it must
+// be one FindMergedLeader accepts, and the candidate is marked: the matcher
+// keeps it only where its frame's own check holds.  *status: whether it
+// waits for more bytes.
 bool ReadPulseCandidate(const MatchInput& input, const PulseFrameShape& shape, int32_t protocol,
                         MatchStatus* status, FrameCandidate* candidate);
 
-// A repeat frame of one interval of `repeatKind` at the input's position.
-MatchStatus MatchRepeatInterval(const MatchInput& input, const IntervalLookup& lookup,
-                                int32_t repeatKind, int32_t* length, double* errorPercent);
+// A leader split by a glitch (a short spurious burst inside it): the sum of
+// the two pieces lies within 10 % of one of the shape's leaders, nearer it
+// than the larger piece alone, and the smaller piece is under 30 % of the
+// sum.  *errorPercent: the sum's deviation.
+bool FindMergedLeader(const uint8_t pieces[2], const PulseFrameShape& shape, double* errorPercent);
+
+// Whether two values may be the pieces of a split leader of any protocol:
+// the cheap test before the protocols are asked.
+bool MayBeSplitLeader(uint8_t first, uint8_t second);
+
+// A repeat frame at the input's position: its one value within the window
+// of `nominalTicks`, and the value after it a pause (CheckFrameEnd): bits
+// after it make it the leader of the next press.
+MatchStatus MatchRepeatInterval(const MatchInput& input, double nominalTicks, const PulseFrameShape& shape,
+                                int32_t* length, double* errorPercent);
 
 // A candidate of `length` bytes at the input's position.
 FrameCandidate MakeCandidate(const MatchInput& input, int32_t protocol, int32_t length,
@@ -168,10 +224,10 @@ MatchStatus MatchJvcFrames(const MatchInput& input, std::vector<FrameCandidate>*
 MatchStatus MatchJvcRepeat(const MatchInput& input, const DecodedFrame& frame, int32_t* length,
                            double* errorPercent);
 MatchStatus MatchLgFrames(const MatchInput& input, std::vector<FrameCandidate>* found);
-MatchStatus MatchLgRepeat(const MatchInput& input, const DecodedFrame& frame, int32_t* length,
-                          double* errorPercent);
 MatchStatus MatchKaseikyoFrames(const MatchInput& input, std::vector<FrameCandidate>* found);
 MatchStatus MatchSharpFrames(const MatchInput& input, std::vector<FrameCandidate>* found);
 MatchStatus MatchSonyFrames(const MatchInput& input, std::vector<FrameCandidate>* found);
 MatchStatus MatchRc5Frames(const MatchInput& input, std::vector<FrameCandidate>* found);
 MatchStatus MatchRc6Frames(const MatchInput& input, std::vector<FrameCandidate>* found);
+MatchStatus MatchNec42Frames(const MatchInput& input, std::vector<FrameCandidate>* found);
+MatchStatus MatchRcaFrames(const MatchInput& input, std::vector<FrameCandidate>* found);

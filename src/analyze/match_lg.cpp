@@ -1,22 +1,25 @@
 // LG: a 9 ms + 4.5 ms leader (8.4 ms + 4.2 ms on some remotes), 28 bits MSB
-// first, a closing burst; a held button sends NEC-style repeat frames
-// (9 ms + 2.25 ms and a closing burst).  It shares NEC's leader: 28 bits
-// against NEC's 32, the search decides by what the bytes after bit 28 are.
+// first (8 address bits, 16 command bits, a 4-bit checksum: the sum of the
+// command's nibbles), a closing burst; a held button sends NEC-style repeat
+// frames.  It shares NEC's leader: 28 bits against NEC's 32, and a frame
+// ends only where a pause follows its last bit.
 #include "analyze_match.h"
 
 namespace {
 
-enum LgKind { kLgLeader, kLgShortLeader, kLgRepeat, kLgZero, kLgOne, kLgKindCount };
+enum LgKind { kLgLeader, kLgShortLeader, kLgZero, kLgOne, kLgKindCount };
 
 const double kLgNominals[kLgKindCount] = {
-    Ticks(9000 + 4500),  // leader
-    Ticks(8400 + 4200),  // leader of some remotes
-    Ticks(9000 + 2250),  // repeat frame
-    Ticks(1120),         // bit 0: 560 us burst + 560 us space
-    Ticks(2250),         // bit 1: 560 us burst + 1690 us space
+    Ticks(kLgTiming.leaderMicroseconds),
+    Ticks(kLgShortLeaderMicroseconds),
+    Ticks(kLgTiming.zeroMicroseconds),
+    Ticks(kLgTiming.oneMicroseconds),
 };
 
-const int32_t kLgBits = 28;
+const int32_t kLgChecksumBits = 4;
+const uint64_t kNibbleMask = 0xF;
+const uint64_t kLgCommandMask = 0xFFFF;
+const int32_t kLgAddressShift = 20;
 
 const IntervalLookup& LgLookup() {
     static const IntervalLookup lookup = MakeIntervalLookup(kLgNominals, kLgKindCount);
@@ -26,18 +29,26 @@ const IntervalLookup& LgLookup() {
 }  // namespace
 
 MatchStatus MatchLgFrames(const MatchInput& input, std::vector<FrameCandidate>* found) {
-    const PulseFrameShape shape = {&LgLookup(), (1u << kLgLeader) | (1u << kLgShortLeader), kLgZero,
-                                   kLgOne, kLgBits, true};
+    const PulseFrameShape shape = {&LgLookup(), kLgNominals, (1u << kLgLeader) | (1u << kLgShortLeader),
+                                   kLgZero, kLgOne, kLgTiming.bits, true};
     MatchStatus status = MatchSettled;
     FrameCandidate candidate;
     if (!ReadPulseCandidate(input, shape, ProtocolLg, &status, &candidate)) {
         return status;
     }
+    const uint64_t data = candidate.frame.data;
+    const uint64_t command = (data >> kLgChecksumBits) & kLgCommandMask;
+    uint64_t sum = 0;
+    for (uint64_t rest = command; rest != 0; rest >>= 4) {
+        sum += rest & kNibbleMask;
+    }
+    candidate.frame.checksumOk = (sum & kNibbleMask) == (data & kNibbleMask) ? 1 : 0;
+    if (candidate.frame.checksumOk != 0) {
+        candidate.frame.address = static_cast<int32_t>(data >> kLgAddressShift);
+        candidate.frame.command = static_cast<int32_t>(command);
+    } else if (candidate.leaderMerged) {
+        return MatchSettled;  // a merged leader needs the frame's own check
+    }
     found->push_back(candidate);
     return MatchSettled;
-}
-
-MatchStatus MatchLgRepeat(const MatchInput& input, const DecodedFrame&, int32_t* length,
-                          double* errorPercent) {
-    return MatchRepeatInterval(input, LgLookup(), kLgRepeat, length, errorPercent);
 }

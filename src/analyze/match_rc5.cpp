@@ -7,13 +7,17 @@
 
 namespace {
 
-const double kRc5HalfBit = 889;
-const int32_t kRc5Bits = 14;
+const double kRc5HalfBit = BiPhaseUnitMicroseconds(kRc5Timing);
+const int32_t kRc5Bits = kRc5Timing.bits;
 
 // Intervals of 2, 3 and 4 half-bit times.
 const double kRc5Nominals[] = {Ticks(2 * kRc5HalfBit), Ticks(3 * kRc5HalfBit), Ticks(4 * kRc5HalfBit)};
 const int32_t kRc5KindHalfBits[] = {2, 3, 4};
 const int32_t kRc5KindCount = 3;
+const uint32_t kRc5StepKinds = (1u << kRc5KindCount) - 1;
+// How many repeated frames of one train are followed ahead to see that it
+// splits into whole frames (a held button sends one every 114 ms).
+const int32_t kRc5FramesAhead = 8;
 
 // Bits of the 14-bit value (bit 13 = S1).
 const int32_t kRc5SecondStartBit = 12;
@@ -38,22 +42,59 @@ const BiPhaseShape& Rc5Shape() {
     return shape;
 }
 
+// The readings of a frame from bytes[offset] on.
+MatchStatus ReadRc5Frames(const MatchInput& input, int32_t offset, BiPhaseFrames* frames) {
+    frames->count = 0;
+    if (offset < input.count && Rc5Lookup().kind[input.bytes[offset]] == kNoKind) {
+        return MatchSettled;
+    }
+    // The first burst: the second half of S1, which is therefore 1.
+    const BiPhaseState start = {0, 1, 1, 0.0};
+    return ReadBiPhaseFrames(input, offset, Rc5Shape(), start, frames);
+}
+
+// Whether the frame of `data` that ends at bytes[end] ends in a pause (see
+// the top): a value that is no step follows, or the same frame again after
+// one pause value, itself ending so.  `depth` bounds how many such frames
+// are followed ahead.
+MatchStatus CheckRc5End(const MatchInput& input, int32_t end, uint64_t data, int32_t depth, bool* ends) {
+    if (CheckFrameEnd(input, end, Rc5Lookup(), kRc5StepKinds, ends) == MatchNeedsMore) {
+        return MatchNeedsMore;
+    }
+    if (*ends || depth >= kRc5FramesAhead) {
+        *ends = true;
+        return MatchSettled;
+    }
+    BiPhaseFrames next;
+    if (ReadRc5Frames(input, end + 1, &next) == MatchNeedsMore) {
+        return MatchNeedsMore;
+    }
+    for (int32_t f = 0; f < next.count && !*ends; ++f) {
+        if (next.frames[f].length > end + 1 && next.frames[f].data == data &&
+            CheckRc5End(input, next.frames[f].length, data, depth + 1, ends) == MatchNeedsMore) {
+            return MatchNeedsMore;
+        }
+    }
+    return MatchSettled;
+}
+
 }  // namespace
 
 MatchStatus MatchRc5Frames(const MatchInput& input, std::vector<FrameCandidate>* found) {
-    if (input.count >= 1 && Rc5Lookup().kind[input.bytes[0]] == kNoKind) {
-        return MatchSettled;
-    }
-    const BiPhaseShape& shape = Rc5Shape();
-    // The first burst: the second half of S1, which is therefore 1.
-    const BiPhaseState start = {0, 1, 1, 0.0};
     BiPhaseFrames frames;
-    if (ReadBiPhaseFrames(input, 0, shape, start, &frames) == MatchNeedsMore) {
+    if (ReadRc5Frames(input, 0, &frames) == MatchNeedsMore) {
         return MatchNeedsMore;
     }
     for (int32_t f = 0; f < frames.count; ++f) {
         const BiPhaseFrame& read = frames.frames[f];
         if (read.length == 0) {
+            continue;
+        }
+        bool ends = true;
+        if (CheckRc5End(input, read.length, read.data, 0, &ends) == MatchNeedsMore) {
+            return MatchNeedsMore;
+        }
+        if (!ends) {
             continue;
         }
         FrameCandidate candidate = MakeCandidate(input, ProtocolRc5, read.length, kRc5Bits, read.data,

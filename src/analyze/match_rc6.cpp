@@ -6,17 +6,19 @@
 
 namespace {
 
-const double kRc6T = 444.444;
-const int32_t kRc6Bits = 21;
+const double kRc6T = BiPhaseUnitMicroseconds(kRc6Timing);
+const int32_t kRc6Bits = kRc6Timing.bits;
 const int32_t kRc6ToggleIndex = 4;  // in the order received
 
 enum Rc6Kind { kRc6Leader, kRc6KindCount = 6 };
 
 const double kRc6Nominals[kRc6KindCount] = {
-    Ticks(8 * kRc6T),  // leader
+    Ticks((kRc6Timing.leaderMarkUnits + kRc6Timing.leaderSpaceUnits) * kRc6T),  // leader
     Ticks(2 * kRc6T), Ticks(3 * kRc6T), Ticks(4 * kRc6T), Ticks(5 * kRc6T), Ticks(6 * kRc6T),
 };
 const int32_t kRc6KindHalfBits[kRc6KindCount] = {8, 2, 3, 4, 5, 6};
+// A frame ends in a pause: not where bi-phase steps go on after it.
+const uint32_t kRc6StepKinds = ((1u << kRc6KindCount) - 1) & ~(1u << kRc6Leader);
 
 // Bits of the 21-bit value (bit 20 = start bit).
 const uint64_t kRc6HeaderMask = 0x1E0000;  // start and mode bits
@@ -60,6 +62,13 @@ MatchStatus MatchRc6Frames(const MatchInput& input, std::vector<FrameCandidate>*
     for (int32_t f = 0; f < frames.count; ++f) {
         const BiPhaseFrame& read = frames.frames[f];
         if ((read.data & kRc6HeaderMask) != kRc6Header) {
+            continue;
+        }
+        bool ends = true;
+        if (CheckFrameEnd(input, read.length, lookup, kRc6StepKinds, &ends) == MatchNeedsMore) {
+            return MatchNeedsMore;
+        }
+        if (!ends) {
             continue;
         }
         FrameCandidate candidate = MakeCandidate(input, ProtocolRc6, read.length, kRc6Bits, read.data,

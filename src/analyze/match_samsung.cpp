@@ -8,12 +8,12 @@ namespace {
 enum SamsungKind { kSamsungLeader, kSamsungZero, kSamsungOne, kSamsungKindCount };
 
 const double kSamsungNominals[kSamsungKindCount] = {
-    Ticks(4500 + 4500),  // leader
-    Ticks(1120),         // bit 0: 560 us burst + 560 us space
-    Ticks(2250),         // bit 1: 560 us burst + 1690 us space
+    Ticks(kSamsungTiming.leaderMicroseconds),
+    Ticks(kSamsungTiming.zeroMicroseconds),
+    Ticks(kSamsungTiming.oneMicroseconds),
 };
 
-const int32_t kSamsungBits = 32;
+const uint64_t kByteMask = 0xFF;
 
 const IntervalLookup& SamsungLookup() {
     static const IntervalLookup lookup = MakeIntervalLookup(kSamsungNominals, kSamsungKindCount);
@@ -23,19 +23,24 @@ const IntervalLookup& SamsungLookup() {
 }  // namespace
 
 MatchStatus MatchSamsungFrames(const MatchInput& input, std::vector<FrameCandidate>* found) {
-    const PulseFrameShape shape = {&SamsungLookup(), 1u << kSamsungLeader, kSamsungZero, kSamsungOne,
-                                   kSamsungBits, false};
+    const PulseFrameShape shape = {&SamsungLookup(), kSamsungNominals, 1u << kSamsungLeader, kSamsungZero,
+                                   kSamsungOne, kSamsungTiming.bits, false};
     MatchStatus status = MatchSettled;
     FrameCandidate candidate;
     if (!ReadPulseCandidate(input, shape, ProtocolSamsung32, &status, &candidate)) {
         return status;
     }
     const uint64_t data = candidate.frame.data;
-    const uint64_t command = (data >> 16) & 0xFF;
-    const uint64_t inverted = (data >> 24) & 0xFF;
-    candidate.frame.address = static_cast<int32_t>(data & 0xFF);
-    if ((command ^ inverted) == 0xFF) {
+    const uint64_t command = (data >> 16) & kByteMask;
+    const uint64_t inverted = (data >> 24) & kByteMask;
+    const bool addressTwice = (data & kByteMask) == ((data >> 8) & kByteMask);
+    candidate.frame.address = static_cast<int32_t>(data & kByteMask);
+    if ((command ^ inverted) == kByteMask) {
         candidate.frame.command = static_cast<int32_t>(command);
+    }
+    // A merged leader needs the frame's own check.
+    if (candidate.leaderMerged && (!addressTwice || candidate.frame.command == kNoValue)) {
+        return MatchSettled;
     }
     found->push_back(candidate);
     return MatchSettled;

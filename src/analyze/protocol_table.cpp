@@ -5,21 +5,24 @@ namespace {
 
 const char* const kProtocolNames[kProtocolCount] = {
     "NEC", "Samsung32", "JVC", "LG", "Kaseikyo", "Sharp", "Sony", "RC5", "RC6",
+    "Denon", "NEC42", "RCA",
 };
 
 const char kUnknownProtocolName[] = "?";
 
 // Tried in this order; on equal cost the earlier one's reading is kept.
 const ProtocolMatcher kMatchers[] = {
-    {ProtocolNec, MatchNecFrames, MatchNecRepeat},
-    {ProtocolSamsung32, MatchSamsungFrames, nullptr},
-    {ProtocolJvc, MatchJvcFrames, MatchJvcRepeat},
-    {ProtocolLg, MatchLgFrames, MatchLgRepeat},
-    {ProtocolKaseikyo, MatchKaseikyoFrames, nullptr},
-    {ProtocolSharp, MatchSharpFrames, nullptr},
-    {ProtocolSony, MatchSonyFrames, nullptr},
-    {ProtocolRc5, MatchRc5Frames, nullptr},
-    {ProtocolRc6, MatchRc6Frames, nullptr},
+    {ProtocolNec, MatchNecFrames, MatchNecRepeat, FrameStartLongLeader},
+    {ProtocolSamsung32, MatchSamsungFrames, nullptr, FrameStartLongLeader},
+    {ProtocolJvc, MatchJvcFrames, MatchJvcRepeat, FrameStartShortLeader},
+    {ProtocolLg, MatchLgFrames, MatchNecRepeat, FrameStartLongLeader},
+    {ProtocolKaseikyo, MatchKaseikyoFrames, nullptr, FrameStartLongLeader},
+    {ProtocolSharp, MatchSharpFrames, nullptr, FrameStartBits},
+    {ProtocolSony, MatchSonyFrames, nullptr, FrameStartShortLeader},
+    {ProtocolRc5, MatchRc5Frames, nullptr, FrameStartBits},
+    {ProtocolRc6, MatchRc6Frames, nullptr, FrameStartShortLeader},
+    {ProtocolNec42, MatchNec42Frames, MatchNecRepeat, FrameStartLongLeader},
+    {ProtocolRca, MatchRcaFrames, nullptr, FrameStartLongLeader},
 };
 
 }  // namespace

@@ -25,6 +25,9 @@ struct SearchEntry {
     int32_t step = 0;              // how the last step went (unknown byte, frame, repeat)
     int32_t contextProtocol = -1;  // protocol whose repeats may follow, -1 none
     int32_t repeatAfter = 0;       // once processed: 1 if a repeat step leaves it
+    int32_t trainValues = 0;       // unclaimed values with no pause between, right before it
+    int32_t pauseValue = -1;       // reached by a frame or repeat: the value it took as its pause
+    int32_t trainPenalty = 0;      // and its cost should the train go on past it
 };
 
 struct SearchSlot {
@@ -69,6 +72,13 @@ struct StreamAnalyzer {
     // unclaimed bytes still growing (its latest piece).
     bool frameOpen = false;
     DecodedFrame openFrame;
+    // Live: the open frame has been shown (a pending event) with this many
+    // repeats; across a silence the search's root keeps its repeat context.
+    bool openFrameShown = false;
+    int64_t shownRepeats = 0;
+    int32_t carriedProtocol = -1;  // the context, -1 none
+    uint64_t carriedData = 0;
+    int64_t valuesSinceSilence = 0;  // bytes fed since the last silence, its pause excluded
     bool unknownOpen = false;
     UnknownRun openUnknown;
     // Scratch space of the search, kept to spare an allocation a call.

@@ -5,15 +5,22 @@
 
 namespace {
 
+// The open frame as an event of `kind` (closed, or pending).
+void PushOpenFrame(const StreamAnalyzer* analyzer, int32_t kind, std::vector<StreamEvent>* events) {
+    StreamEvent event;
+    event.kind = kind;
+    event.frame = analyzer->openFrame;
+    events->push_back(event);
+}
+
 void ReportOpenFrame(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
     if (!analyzer->frameOpen) {
         return;
     }
-    StreamEvent event;
-    event.kind = StreamFrameEvent;
-    event.frame = analyzer->openFrame;
-    events->push_back(event);
+    PushOpenFrame(analyzer, StreamFrameEvent, events);
     analyzer->frameOpen = false;
+    analyzer->openFrameShown = false;
+    analyzer->carriedProtocol = -1;
 }
 
 // Reports the piece of unclaimed values gathered so far.
@@ -149,4 +156,15 @@ void FinishReports(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
     std::vector<MessageEvent> read;
     FinishMessageReader(&analyzer->messages, &read);
     EndUnclaimedRun(analyzer, &read, events);
+}
+
+void ShowPendingReports(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
+    ReportOpenUnknown(analyzer, events);
+    if (!analyzer->frameOpen ||
+        (analyzer->openFrameShown && analyzer->shownRepeats == analyzer->openFrame.repeats)) {
+        return;
+    }
+    PushOpenFrame(analyzer, StreamFramePendingEvent, events);
+    analyzer->openFrameShown = true;
+    analyzer->shownRepeats = analyzer->openFrame.repeats;
 }

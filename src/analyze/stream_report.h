@@ -21,3 +21,6 @@ void FlushReports(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events);
 // silence ends is reported.  FinishReports: the stream has ended.
 void ReportSilence(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events);
 void FinishReports(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events);
+// At a silence: reports the open run of unclaimed bytes, and the open frame
+// as pending (if it has not been shown with its present repeats).
+void ShowPendingReports(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events);

@@ -226,8 +226,11 @@ SearchEntry EntryAtSegmentEnd(StreamAnalyzer* analyzer, EntryRef ref) {
     return entry;
 }
 
-// The segment ends: settles its cheapest complete parse.
-void SettleSegment(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
+// The segment ends: settles its cheapest complete parse.  At a silence of a
+// live line (`live`), a frame that repeats may still join stays open, is
+// shown as pending, and the next segment's root keeps its repeat context;
+// a second silence with no value between closes it.
+void SettleSegment(StreamAnalyzer* analyzer, bool live, std::vector<StreamEvent>* events) {
     EnsureStarted(analyzer);
     ProcessPending(analyzer, true, events);
     const int64_t length = StreamLength(analyzer);
@@ -245,7 +248,16 @@ void SettleSegment(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
     if (best.position >= 0 && !IsRoot(analyzer, best)) {
         SettleTo(analyzer, best, events);
     }
-    FlushReports(analyzer, events);
+    const SearchEntry& root = SlotAt(analyzer, analyzer->pendingStart).entries[analyzer->rootIndex];
+    if (live && analyzer->valuesSinceSilence > 0 && analyzer->frameOpen && root.contextProtocol >= 0) {
+        analyzer->carriedProtocol = root.contextProtocol;
+        analyzer->carriedData = root.contextData;
+        ShowPendingReports(analyzer, events);
+    } else {
+        FlushReports(analyzer, events);
+        analyzer->carriedProtocol = -1;
+    }
+    analyzer->valuesSinceSilence = 0;
     StartSearchAt(analyzer, length);
 }
 
@@ -271,6 +283,7 @@ void FeedStreamAnalyzer(StreamAnalyzer* analyzer, const uint8_t* bytes, size_t c
         }
         analyzer->pending.push_back(bytes[i]);
         EnsureSlotsReach(analyzer, StreamLength(analyzer) + 1);
+        ++analyzer->valuesSinceSilence;
         SlotAt(analyzer, StreamLength(analyzer) + 1).count = 0;
         if (StreamLength(analyzer) >= analyzer->retryAt) {
             ProcessPending(analyzer, false, events);
@@ -282,13 +295,13 @@ void FeedStreamAnalyzer(StreamAnalyzer* analyzer, const uint8_t* bytes, size_t c
 
 void MarkStreamSilence(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
     const bool anyByte = StreamLength(analyzer) > 0;
-    SettleSegment(analyzer, events);
+    SettleSegment(analyzer, true, events);
     ReportSilence(analyzer, events);
     analyzer->skipNextByte = anyByte;
 }
 
 void FinishStreamAnalyzer(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
-    SettleSegment(analyzer, events);
+    SettleSegment(analyzer, false, events);
     FinishReports(analyzer, events);
     analyzer->skipNextByte = false;
 }

@@ -12,14 +12,49 @@ constexpr double kErrorCostPerPercent = 100.0;
 // Slots of a fresh analyzer: a frame or two.  The window grows past it only
 // while parses stay open (at most the forced window of stream_search.cpp).
 constexpr size_t kFirstSlotCount = 64;
+// A frame right after more unclaimed values with no pause between than
+// its protocol allows (StraysBefore) is the tail of a longer train (an air
+// conditioner's bits read as a Sony start and bits, RC5 in the middle of a
+// bi-phase message), not a frame.
+// Values longer than 5 ms end a train: a pause, or a leader.
+// Shorter ones are bits or the 2-4 ms gaps between a message's sections.
+// The same holds after a frame: where the value it takes as its pause and
+// the value after that are both shorter, the train goes on past the frame
+// (a wrapped pause may look like one bit, not like two in a row), unless
+// another frame or a repeat starts there (a held button); this for frames
+// that no long leader sets apart (TrainPenalty).  A parse that takes such
+// a frame and then leaves the train unclaimed pays for the frame's bytes
+// and one more, so it loses to the parse without the frame.
+constexpr int32_t kTrainLongestValue = 78;  // 5 ms in ticks
+constexpr int64_t kStraysBeforeShortLeader = 2;
+// More than a Kaseikyo frame (leader, 48 bits) and the two values after it.
+constexpr int32_t kMergedReadingBytes = 64;
+
+bool IsTrainValue(int32_t value) { return value >= 0 && value <= kTrainLongestValue; }
+
+// The value at `position` if it has arrived, else -1.
+int32_t ValueAt(const StreamAnalyzer* analyzer, int64_t position) {
+    const int64_t offset = position - analyzer->pendingStart;
+    if (offset < 0 || offset >= static_cast<int64_t>(analyzer->pending.size())) {
+        return -1;
+    }
+    return analyzer->pending[static_cast<size_t>(offset)];
+}
+
+// Whether the entry's cost may still grow by its trainPenalty.
+bool OwesTrainPenalty(const SearchEntry& entry) {
+    return entry.trainPenalty > 0 && IsTrainValue(entry.pauseValue);
+}
 
 // Offers `entry` to the position: kept if it is the cheapest there with its
-// repeat context.  A full slot gives up its most expensive entry.
+// repeat context and with or without a train penalty owed.  A full slot
+// gives up its most expensive entry.
 void Relax(StreamAnalyzer* analyzer, int64_t position, const SearchEntry& entry) {
     SearchSlot& slot = SlotAt(analyzer, position);
     for (int32_t i = 0; i < slot.count; ++i) {
         SearchEntry& held = slot.entries[i];
-        if (held.contextProtocol == entry.contextProtocol && held.contextData == entry.contextData) {
+        if (held.contextProtocol == entry.contextProtocol && held.contextData == entry.contextData &&
+            OwesTrainPenalty(held) == OwesTrainPenalty(entry)) {
             if (Cheaper(entry, held)) {
                 held = entry;
             }
@@ -85,6 +120,72 @@ const MatcherTables& GetMatcherTables() {
     return tables;
 }
 
+// Denon's frames come from Sharp's matcher, and start as Sharp's do.
+int32_t FrameStartOf(int32_t protocol) {
+    int32_t count = 0;
+    const ProtocolMatcher* matchers = ListProtocolMatchers(&count);
+    for (int32_t m = 0; m < count; ++m) {
+        if (matchers[m].protocol == protocol) {
+            return matchers[m].frameStart;
+        }
+    }
+    return FrameStartBits;
+}
+
+// Unclaimed values right before a frame that may be noise (stray bursts).
+int64_t StraysBefore(int32_t protocol) {
+    switch (FrameStartOf(protocol)) {
+        case FrameStartLongLeader: return INT64_MAX;
+        case FrameStartShortLeader: return kStraysBeforeShortLeader;
+        default: return 0;
+    }
+}
+
+// What a parse that takes a frame (or repeat) of `protocol` of `length`
+// bytes pays should the train go on past it: nothing for a frame that a
+// long leader sets apart.
+int32_t TrainPenalty(int32_t protocol, int32_t length) {
+    return FrameStartOf(protocol) == FrameStartLongLeader ? 0 : length + 2;
+}
+
+// The frames whose leader a short spurious burst split in two, at the
+// input's position: the protocols with a long leader (the ones whose frames
+// carry a check) read the first two values as their sum.  Each frame found
+// takes one byte more than its reading.
+MatchStatus ListMergedLeaderFrames(const MatchInput& input, std::vector<FrameCandidate>* found) {
+    if (input.count < 2) {
+        return OutOfBytes(input);
+    }
+    if (!MayBeSplitLeader(input.bytes[0], input.bytes[1])) {
+        return MatchSettled;
+    }
+    // The merged reading, as far as the longest frame with a long leader
+    // and the two values after it reach.
+    uint8_t merged[kMergedReadingBytes];
+    const int32_t count = std::min<int32_t>(input.count - 1, kMergedReadingBytes);
+    std::copy(input.bytes + 1, input.bytes + 1 + count, merged);
+    merged[0] = static_cast<uint8_t>(input.bytes[0] + input.bytes[1]);
+    MatchInput mergedInput = {merged, count, input.complete || count < input.count - 1, input.start};
+    mergedInput.leaderMerged = true;
+    mergedInput.pieces[0] = input.bytes[0];
+    mergedInput.pieces[1] = input.bytes[1];
+    int32_t matcherCount = 0;
+    const ProtocolMatcher* matchers = ListProtocolMatchers(&matcherCount);
+    const size_t first = found->size();
+    for (int32_t m = 0; m < matcherCount; ++m) {
+        if (matchers[m].frameStart == FrameStartLongLeader &&
+            matchers[m].matchFrames(mergedInput, found) == MatchNeedsMore) {
+            found->resize(first);
+            return MatchNeedsMore;
+        }
+    }
+    for (size_t c = first; c < found->size(); ++c) {
+        ++(*found)[c].length;
+        ++(*found)[c].frame.end;
+    }
+    return MatchSettled;
+}
+
 }  // namespace
 
 void EnsureSlotsReach(StreamAnalyzer* analyzer, int64_t lastPosition) {
@@ -128,6 +229,9 @@ void StartSearchAt(StreamAnalyzer* analyzer, int64_t position) {
     SearchSlot& root = SlotAt(analyzer, position);
     root.count = 1;
     root.entries[0].step = kStepRoot;
+    // Across a silence: repeats of the frame before it may follow.
+    root.entries[0].contextProtocol = analyzer->carriedProtocol;
+    root.entries[0].contextData = analyzer->carriedData;
     analyzer->started = true;
 }
 
@@ -150,13 +254,16 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
                               complete, position};
     int32_t matcherCount = 0;
     const ProtocolMatcher* matchers = ListProtocolMatchers(&matcherCount);
-    const MatcherTables& tables = GetMatcherTables();
     found->clear();
+    const MatcherTables& tables = GetMatcherTables();
     const uint32_t possible = tables.firstByteMatchers[input.bytes[0]];
     for (int32_t m = 0; m < matcherCount && (possible >> m) != 0; ++m) {
         if ((possible & (1u << m)) != 0 && matchers[m].matchFrames(input, found) == MatchNeedsMore) {
             return false;
         }
+    }
+    if (ListMergedLeaderFrames(input, found) == MatchNeedsMore) {
+        return false;
     }
     SearchSlot& slot = SlotAt(analyzer, position);
     int32_t repeatLength[kSearchEntriesPerSlot] = {};
@@ -193,9 +300,19 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
         next.unknownCost = from.unknownCost + 1;
         next.errorCost = from.errorCost;
         next.step = kStepUnknown;
+        next.trainValues = IsTrainValue(input.bytes[0]) ? from.trainValues + 1 : 0;
+        next.pauseValue = -1;
+        next.trainPenalty = 0;
+        if (IsTrainValue(from.pauseValue) && IsTrainValue(input.bytes[0])) {
+            next.unknownCost += from.trainPenalty;
+        }
         Relax(analyzer, position + 1, next);
+        next.trainValues = 0;
         for (size_t c = 0; c < found->size(); ++c) {
             const FrameCandidate& candidate = (*found)[c];
+            if (from.trainValues > StraysBefore(candidate.frame.protocol)) {
+                continue;
+            }
             next.unknownCost = from.unknownCost;
             next.errorCost = from.errorCost + ErrorCost(candidate.frame.errorPercent);
             next.step = kStepFrame;
@@ -203,6 +320,8 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
             const bool repeats = tables.repeatOf[candidate.frame.protocol] != nullptr;
             next.contextProtocol = repeats ? candidate.frame.protocol : -1;
             next.contextData = repeats ? candidate.frame.data : 0;
+            next.pauseValue = ValueAt(analyzer, position + candidate.length);
+            next.trainPenalty = TrainPenalty(candidate.frame.protocol, candidate.length);
             Relax(analyzer, position + candidate.length + 1, next);
         }
         if (repeatLength[i] > 0) {
@@ -217,6 +336,8 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
             next.candidate = StoreCandidate(analyzer, stored);
             next.contextProtocol = from.contextProtocol;
             next.contextData = from.contextData;
+            next.pauseValue = ValueAt(analyzer, position + repeatLength[i]);
+            next.trainPenalty = TrainPenalty(from.contextProtocol, repeatLength[i]);
             Relax(analyzer, position + repeatLength[i] + 1, next);
         }
     }

@@ -8,12 +8,6 @@ namespace {
 constexpr DWORD kBaudRate = 57600;
 constexpr BYTE kDataBits = 8;
 
-// In milliseconds: a read returns once more than 20 ms pass after a byte,
-// and at the latest after 2 ms per requested byte plus 100.
-constexpr DWORD kReadIntervalTimeout = 20;
-constexpr DWORD kReadTotalTimeoutMultiplier = 2;
-constexpr DWORD kReadTotalTimeoutConstant = 100;
-
 constexpr DWORD kNoLineEvents = 0;
 }  // namespace
 
@@ -41,9 +35,9 @@ void SetReceiverLine(DCB& dcb)
 
 void SetReceiverReadTimeouts(COMMTIMEOUTS& timeouts)
 {
-    timeouts.ReadIntervalTimeout = kReadIntervalTimeout;
-    timeouts.ReadTotalTimeoutMultiplier = kReadTotalTimeoutMultiplier;
-    timeouts.ReadTotalTimeoutConstant = kReadTotalTimeoutConstant;
+    timeouts.ReadIntervalTimeout = kReadGapMilliseconds;
+    timeouts.ReadTotalTimeoutMultiplier = kReadMillisecondsPerByte;
+    timeouts.ReadTotalTimeoutConstant = kReadBaseMilliseconds;
 }
 
 void ApplyReceiverSettings(HANDLE port)

@@ -13,14 +13,27 @@ extern HANDLE receiverPort;
 void SetReceiverLine(DCB& dcb);
 
 // Sets the three read time-outs in a record read from the device: a read
-// of N bytes returns at N bytes, once more than 20 ms pass after a byte, or
-// 2 x N + 100 ms after it began.  The write time-outs stay as read.
+// of N bytes returns at N bytes, once more than kReadGapMilliseconds pass
+// after a byte, or ReadTotalMilliseconds(N) after it began.  The write
+// time-outs stay as read.
 void SetReceiverReadTimeouts(COMMTIMEOUTS& timeouts);
 
 // Reads the open device's line settings and time-outs, sets the receiver's
 // (SetReceiverLine, SetReceiverReadTimeouts) and writes them back, then
 // asks for no line events.  The outcomes are not examined.
 void ApplyReceiverSettings(HANDLE port);
+
+// The read time-outs.  The gap is longer than any interval inside a frame
+// (the counter wraps after 16.4 ms), so a read that ends at it has found
+// the line silent: a pause.
+constexpr unsigned kReadGapMilliseconds = 20;
+constexpr unsigned kReadMillisecondsPerByte = 2;
+constexpr unsigned kReadBaseMilliseconds = 100;
+
+constexpr unsigned ReadTotalMilliseconds(unsigned byteCount)
+{
+    return kReadMillisecondsPerByte * byteCount + kReadBaseMilliseconds;
+}
 
 // Opens the port exclusively, sets 57600 8N1 raw with the read time-outs,
 // holds RTS and DTR low for 500 ms, then raises RTS and after it DTR.

@@ -26,6 +26,9 @@ const std::vector<ProtocolTimes>& AllTimes() {
         {ProtocolSony, {3000, 1200, 1800}},
         {ProtocolRc5, {2 * kRc5T, 3 * kRc5T, 4 * kRc5T}},
         {ProtocolRc6, {8 * kRc6T, 2 * kRc6T, 3 * kRc6T, 4 * kRc6T, 5 * kRc6T, 6 * kRc6T}},
+        {ProtocolDenon, {1000, 2000}},
+        {ProtocolNec42, {13500, 11250, 1125, 2250}},
+        {ProtocolRca, {8000, 1500, 2500}},
     };
     return times;
 }
@@ -49,17 +52,40 @@ bool FitsProtocol(int32_t protocol, uint8_t value) {
 bool IsPauseInside(const DecodedFrame& frame, int64_t offset) {
     switch (frame.protocol) {
         case ProtocolNec:
+        case ProtocolNec42:
         case ProtocolLg: {
-            const int64_t first = frame.protocol == ProtocolNec ? 33 : 29;
+            const int64_t first = frame.protocol == ProtocolNec ? 33 : frame.protocol == ProtocolLg ? 29 : 43;
             return offset >= first && (offset - first) % 2 == 0;
         }
         case ProtocolJvc:
             return offset >= 17 && (offset - 17) % 17 == 0;
         case ProtocolSharp:
+        case ProtocolDenon:
             return offset == 15;
         default:
             return false;
     }
+}
+
+// The first value of `frame` that fits none of its protocol's windows, its
+// leader taken as the sum of its first two values if `merged`; "" if all fit.
+std::string FindUnfitValue(const std::vector<uint8_t>& bytes, const DecodedFrame& frame, int64_t merged) {
+    const size_t first = static_cast<size_t>(frame.start);
+    if (merged != 0 && (first + 1 >= bytes.size() || bytes[first] + bytes[first + 1] > 255 ||
+                        !FitsProtocol(frame.protocol, static_cast<uint8_t>(bytes[first] + bytes[first + 1])))) {
+        return "no merged leader";
+    }
+    for (int64_t i = frame.start + 2 * merged; i < frame.end; ++i) {
+        if (!IsPauseInside(frame, i - frame.start - merged) &&
+            !FitsProtocol(frame.protocol, bytes[static_cast<size_t>(i)])) {
+            char text[200];
+            std::snprintf(text, sizeof text, "%s frame at %lld: byte %lld (%u) fits no window",
+                          ProtocolName(frame.protocol), static_cast<long long>(frame.start),
+                          static_cast<long long>(i), bytes[static_cast<size_t>(i)]);
+            return text;
+        }
+    }
+    return "";
 }
 
 }  // namespace
@@ -168,14 +194,10 @@ std::string FindUnsoundEvent(const std::vector<uint8_t>& bytes, const std::vecto
         if (frame.end <= frame.start || frame.end > static_cast<int64_t>(bytes.size())) {
             return "frame span out of the stream at " + std::to_string(start);
         }
-        for (int64_t i = frame.start; i < frame.end; ++i) {
-            if (!IsPauseInside(frame, i - frame.start) && !FitsProtocol(frame.protocol, bytes[static_cast<size_t>(i)])) {
-                std::snprintf(text, sizeof text, "%s frame at %lld: byte %lld (%u) fits no window",
-                              ProtocolName(frame.protocol), static_cast<long long>(start),
-                              static_cast<long long>(i), bytes[static_cast<size_t>(i)]);
-                return text;
-            }
-        }
+        // A leader split in two by a glitch is read merged: its pieces sum
+        // to a value that fits, and the rest lines up one value later.
+        const std::string unfit = FindUnfitValue(bytes, frame, 0);
+        if (!unfit.empty() && !FindUnfitValue(bytes, frame, 1).empty()) return unfit;
         if (frame.errorPercent < 0 || frame.errorPercent > 25.0) {
             return "error out of the windows at " + std::to_string(start);
         }

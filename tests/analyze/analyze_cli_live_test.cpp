@@ -6,7 +6,12 @@
 
 #include <termios.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analyze_cli_program.h"
@@ -107,6 +112,87 @@ TEST_P(AnalyzeCliLive, ShowsFramesAsTheyComeSavesEveryByteAndEndsInOrder)
 INSTANTIATE_TEST_SUITE_P(Ends, AnalyzeCliLive,
                          ::testing::Values(LiveEndCase{"AnyKey", "q"},
                                            LiveEndCase{"CtrlC", "\x03"}));
+
+// The segments of the terminal line that shows `data`, as redrawn in place
+// ('\r' between them); empty when no line or several lines show it.
+std::vector<std::string> RedrawsOfLine(const std::string& output, const std::string& data)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (line.find(data) != std::string::npos) lines.push_back(line);
+    }
+    std::vector<std::string> redraws;
+    if (lines.size() != 1) return redraws;
+    std::istringstream segments(lines[0]);
+    while (std::getline(segments, line, '\r')) {
+        if (line.find(data) != std::string::npos) redraws.push_back(line);
+    }
+    return redraws;
+}
+
+// A frame shows as soon as the pause after it is known (the read ends at
+// the 20 ms gap after the frame's last byte), not after a whole idle read
+// (132 ms more); on the terminal a held button's line counts its repeats
+// up in place.  The median delay is printed.
+TEST_F(IrtickE2eTest, AnalyzeLiveShowsAFrameAtThePauseAfterItAndCountsRepeatsInPlace)
+{
+    IrtickLaunch launch;
+    launch.arguments = {"-p", port.slavePath};
+    const std::string logPath = ScratchPath("modem.log");
+    launch.modemLogPath = logPath;
+    IrtickRun* run = Start(launch);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(WaitForPowerUp(run, logPath, port.slavePath, kPowerUpTimeoutMs)) << run->output;
+
+    const int kPresses = 7;
+    std::vector<double> delays;
+    for (int press = 0; press < kPresses; ++press) {
+        const int command = 0x45 + press;
+        const std::string frame = MakeCapture(scratchDirectory, {"nec:0x00:" + std::to_string(command)});
+        ASSERT_FALSE(frame.empty());
+        char data[16];
+        std::snprintf(data, sizeof data, "%02X%02XFF00", (~command) & 0xFF, command);
+        // The first burst of a press ends the pause before it: a byte of
+        // any value (none before the first press).
+        const std::string sent = press == 0 ? frame : "\x80" + frame;
+        const auto began = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WriteAll(port.master, sent));
+        ASSERT_TRUE(ReadTerminalUntil(run, data, kOutputTimeoutMs)) << Printable(run->output);
+        delays.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+        ReadTerminalFor(run, 200);  // the line closes: an idle read passes
+    }
+    std::sort(delays.begin(), delays.end());
+    const double median = delays[delays.size() / 2];
+    std::printf("live: a frame shows %.1f ms (median of %d) after its last byte\n", median, kPresses);
+    // An idle read alone takes 132 ms after the 20 ms gap: generous bounds
+    // for a loaded machine, still short of that.
+    EXPECT_LT(median, 120.0);
+
+    // A held button: the frame, then NEC repeat frames 108 ms apart, each
+    // its pause byte and its 11.25 ms value.
+    const std::string held = MakeCapture(scratchDirectory, {"nec:0x00:0x60"});
+    ASSERT_TRUE(WriteAll(port.master, "\x80" + held));
+    ASSERT_TRUE(ReadTerminalUntil(run, "9F60FF00", kOutputTimeoutMs)) << Printable(run->output);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(108 - 11));
+        ASSERT_TRUE(WriteAll(port.master, std::string("\xE7")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(11));
+        ASSERT_TRUE(WriteAll(port.master, std::string("\xB0")));
+    }
+    ReadTerminalFor(run, 400);
+    const std::vector<std::string> redraws = RedrawsOfLine(run->output, "9F60FF00");
+    ASSERT_GE(redraws.size(), 2u) << Printable(run->output);
+    EXPECT_NE(redraws.front().find("9F60FF00            0"), std::string::npos) << Printable(redraws.front());
+    EXPECT_NE(redraws.back().find("9F60FF00            3"), std::string::npos) << Printable(redraws.back());
+
+    ASSERT_TRUE(TypeKeys(run, "q"));
+    ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs)) << run->output;
+    EXPECT_EQ(DescribeEnd(*run), ExitedWith(0));
+    // The summary counts each press once.
+    EXPECT_NE(run->output.find("summary: 8 frames"), std::string::npos) << Printable(run->output);
+}
 
 TEST_F(IrtickE2eTest, AnalyzeLiveOnAPortThatCannotBeOpenedExitsWith2AndPowersNothing)
 {

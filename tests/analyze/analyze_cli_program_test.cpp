@@ -47,14 +47,15 @@ std::string Expanded(const std::string& bytes)
 }
 
 // A cut-off capture still gives every frame that ended before the cut as
-// the whole capture gives it: a frame is known to end once the next one
-// has started.  (At the cut itself anything that fits a protocol may show:
+// the whole capture gives it, once the press after it is whole.  (At the cut itself anything that fits a protocol may show:
 // the first 16 bits of an NEC frame are a whole JVC frame.)
 std::vector<std::string> FramesBefore(const std::vector<ParsedFrame>& whole, size_t length)
 {
     std::vector<std::string> frames;
-    for (size_t index = 0; index + 1 < whole.size(); ++index) {
-        if (std::stoul(whole[index + 1].start) >= length) break;
+    // A frame is settled by what follows it, the next press whole: one cut
+    // short can read as a train going on past a frame without a leader.
+    for (size_t index = 0; index + 2 < whole.size(); ++index) {
+        if (std::stoul(whole[index + 2].start) >= length) break;
         frames.push_back(whole[index].start + " " + DescribePresses({whole[index]})[0]);
     }
     return frames;
@@ -288,15 +289,19 @@ INSTANTIATE_TEST_SUITE_P(
         ProtocolCase{"Sony12", {"sony12:0x15:0x01:2"},
                      {"Sony 1/21 00095 r0 tnull", "Sony 1/21 00095 r0 tnull"}},
         ProtocolCase{"Sony15", {"sony15:0x12:0x4B:1"}, {"Sony 75/18 02592 r0 tnull"}},
-        ProtocolCase{"Sony20", {"sony20:0x12:0x05:0x3C:1"}, {"Sony 1925/18 3C292 r0 tnull"}},
+        ProtocolCase{"Sony20", {"sony20:0x12:0x05:0x3C:1"}, {"Sony 5/18 3C292 r0 tnull"}},
         ProtocolCase{"Samsung32", {"samsung:0x07:0x02:2"},
                      {"Samsung32 7/2 FD020707 r0 tnull", "Samsung32 7/2 FD020707 r0 tnull"}},
         ProtocolCase{"Jvc", {"jvc:0x03:0x2A:2", "jvc:0x10:0x01"},
                      {"JVC 3/42 2A03 r2 tnull", "JVC 16/1 0110 r0 tnull"}},
-        ProtocolCase{"Lg", {"lg:0x88C0051:1"}, {"LG null/null 88C0051 r1 tnull"}},
+        ProtocolCase{"Lg", {"lg:0x88C0051:1"}, {"LG 136/49157 88C0051 r1 tnull"}},
         ProtocolCase{"Kaseikyo", {"kaseikyo:0x2002:0xBC3D0D00"},
                      {"Kaseikyo null/null BC3D0D002002 r0 tnull"}},
         ProtocolCase{"Sharp", {"sharp:0x11:0x5A"}, {"Sharp 17/90 2B51 r0 tnull"}},
+        ProtocolCase{"Denon", {"denon:0x0C:0x4D"}, {"Denon 12/77 09AC r0 tnull"}},
+        ProtocolCase{"Nec42", {"nec42:0x1ABC:0x07:1"}, {"NEC42 6844/7 3E01CA87ABC r1 tnull"}},
+        ProtocolCase{"Rca", {"rca:0xA:0x5C:2"},
+                     {"RCA 10/92 A5C5A3 r0 tnull", "RCA 10/92 A5C5A3 r0 tnull"}},
         ProtocolCase{"Rc5", {"rc5:0x05:0x35:1", "rc5:0x05:0x75:0"},
                      {"RC5 5/53 3975 r0 t1", "RC5 5/117 2175 r0 t0"}},
         ProtocolCase{"Rc6", {"rc6:0x1A:0x0C:0", "rc6:0x1A:0x0D:1"},

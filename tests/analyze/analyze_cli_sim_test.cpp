@@ -83,6 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "rc5:0x05:0x35:1"},
         SimItemCase{"Rc5Extended", MakeFrame(ProtocolRc5, 14, 0x2000 | (0x05 << 6) | 0x35, 5, 0x75), 1,
                     "rc5:0x05:0x75:0"},
+        SimItemCase{"Denon", MakeFrame(ProtocolDenon, 15, (0x4D << 5) | 0x0C, 0x0C, 0x4D), 1,
+                    "denon:0x0C:0x4D"},
+        SimItemCase{"Nec42", WithRepeats(MakeFrame(ProtocolNec42, 42, 0x3E01CA87ABCull, 0x1ABC, 0x07), 1), 1,
+                    "nec42:0x1ABC:0x07:1"},
+        SimItemCase{"Rca", MakeFrame(ProtocolRca, 24, 0xA5C5A3, 0xA, 0x5C), 2, "rca:0xA:0x5C:2"},
         SimItemCase{"Rc6", MakeFrame(ProtocolRc6, 21, 0x100000 | 0x10000 | 0x1A0C, 0x1A, 0x0C), 1,
                     "rc6:0x1A:0x0C:1"}));
 

@@ -99,7 +99,10 @@ const std::vector<ProtocolCase>& Cases() {
              // a lone frame, then a pair whose second frame is not inverted
              AddFrame(s, kPress, SharpPeriods(SharpBits(0x11, 0x5B)));
              AddSharpPair(s, 2 * kPress + 7000, SharpBits(0x11, 0x5C), SharpBits(0x11, 0x5C));
-             AddSharpPair(s, 3 * kPress, SharpBits(0x02, 0xC3), SharpBits(0x02, 0xC3) ^ 0x7FE0);
+             // a frame without a leader follows a pause that does not
+             // look like a bit (a wrapped one that does is no pause)
+             AddSharpPair(s, AfterTicks(*s, 4 * 256 + 150), SharpBits(0x02, 0xC3),
+                          SharpBits(0x02, 0xC3) ^ 0x7FE0);
          },
          // pair 0..30, pause; lone 32..46, pause; bad pair 48..78, pause
          {{ProtocolSharp, 0, 15, SharpBits(0x11, 0x5A), 0x11, 0x5A, 0, kNone},

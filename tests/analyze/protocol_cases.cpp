@@ -4,6 +4,24 @@
 
 #include "analyze_checks.h"
 
+void ExpectFrames(const std::vector<DecodedFrame>& frames, const std::vector<ExpectedFrame>& expected,
+                  double largestErrorPercent) {
+    ASSERT_EQ(frames.size(), expected.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const DecodedFrame& got = frames[i];
+        const ExpectedFrame& want = expected[i];
+        EXPECT_STREQ(ProtocolName(got.protocol), ProtocolName(want.protocol)) << i;
+        EXPECT_EQ(got.start, want.start) << i;
+        EXPECT_EQ(got.bits, want.bits) << i;
+        EXPECT_EQ(got.data, want.data) << i;
+        EXPECT_EQ(got.address, want.address) << i;
+        EXPECT_EQ(got.command, want.command) << i;
+        EXPECT_EQ(got.repeats, want.repeats) << i;
+        EXPECT_EQ(got.toggle, want.toggle) << i;
+        EXPECT_LE(got.errorPercent, largestErrorPercent) << i;
+    }
+}
+
 void CheckProtocolCase(const ProtocolCase& c) {
     SCOPED_TRACE(c.name);
     IrSignal signal;
@@ -13,21 +31,8 @@ void CheckProtocolCase(const ProtocolCase& c) {
     const std::vector<StreamEvent> events = AnalyzeWhole(bytes);
     const std::vector<DecodedFrame> frames = FramesOf(events);
     SCOPED_TRACE(DescribeEvents(events));
-    ASSERT_EQ(frames.size(), c.expected.size());
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const DecodedFrame& got = frames[i];
-        const ExpectedFrame& want = c.expected[i];
-        EXPECT_STREQ(ProtocolName(got.protocol), ProtocolName(want.protocol)) << i;
-        EXPECT_EQ(got.start, want.start) << i;
-        EXPECT_EQ(got.bits, want.bits) << i;
-        EXPECT_EQ(got.data, want.data) << i;
-        EXPECT_EQ(got.address, want.address) << i;
-        EXPECT_EQ(got.command, want.command) << i;
-        EXPECT_EQ(got.repeats, want.repeats) << i;
-        EXPECT_EQ(got.toggle, want.toggle) << i;
-        // Rounding to ticks adds at most half a tick to the jitter.
-        EXPECT_LE(got.errorPercent, c.jitter * 100 + 6.0) << i;
-    }
+    // Rounding to ticks adds at most half a tick to the jitter.
+    ExpectFrames(frames, c.expected, c.jitter * 100 + 6.0);
     // Runs that no protocol claims: unknown, or read as a long message.
     int32_t unknownRuns = 0;
     for (const StreamEvent& event : events) {

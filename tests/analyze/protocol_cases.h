@@ -29,6 +29,11 @@ struct ProtocolCase {
     int32_t unknownRuns = 0;
 };
 
+// The frames are the expected ones, each within `largestErrorPercent` of
+// nominal.
+void ExpectFrames(const std::vector<DecodedFrame>& frames, const std::vector<ExpectedFrame>& expected,
+                  double largestErrorPercent);
+
 // Checks the frames, the count of unknown runs, the soundness of the events
 // and that feeding byte by byte gives the same events.
 void CheckProtocolCase(const ProtocolCase& c);

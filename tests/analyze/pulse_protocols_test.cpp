@@ -43,6 +43,23 @@ const std::vector<ProtocolCase>& NecSonyCases() {
          // frame 0..32, pause, repeat, pause, repeat, pause, leader at 38
          {{ProtocolNec, 0, 32, NecData(0x04, 0x08), 0x04, 0x08, 2, kNone},
           {ProtocolNec, 38, 32, NecData(0x04, 0x09), 0x04, 0x09, 0, kNone}}},
+        {"NEC-like section, a 3 ms gap, and more bits: a longer message",
+         [](IrSignal* s) {
+             std::vector<double> periods = NecPeriods(NecData(0x01, 0x02));
+             periods.push_back(3000);  // the closing burst and the gap
+             const std::vector<double> more = NecPeriods(NecData(0x03, 0x04));
+             periods.insert(periods.end(), more.begin() + 1, more.end());
+             AddFrame(s, 0, periods);
+         },
+         {},
+         0, 1},
+        {"NEC whose wrapped pause reads 3 ms, then the next press's leader",
+         [](IrSignal* s) {
+             AddNecPress(s, 0, NecData(0x01, 0x02), 0);
+             AddNecPress(s, AfterTicks(*s, 4 * 256 + 47), NecData(0x01, 0x03), 0);
+         },
+         {{ProtocolNec, 0, 32, NecData(0x01, 0x02), 0x01, 0x02, 0, kNone},
+          {ProtocolNec, 34, 32, NecData(0x01, 0x03), 0x01, 0x03, 0, kNone}}},
         {"NEC with 8 % jitter",
          [](IrSignal* s) {
              for (int32_t i = 0; i < 6; ++i) {
@@ -93,8 +110,9 @@ const std::vector<ProtocolCase>& NecSonyCases() {
              AddFrame(s, 2 * kSonyPeriod, SonyPeriods(SonyCode(0x15, 0x97, 15), 15));
          },
          // data: the measured 14 and 19 bits; address: the measured ones
+         // (Sony 20: the 5-bit device)
          {{ProtocolSony, 0, 15, 0x0B95, 0x17, 0x15, 0, kNone},
-          {ProtocolSony, 16, 20, 0x5A095, 0xB41, 0x15, 0, kNone},
+          {ProtocolSony, 16, 20, 0x5A095, 0x01, 0x15, 0, kNone},
           {ProtocolSony, 37, 15, 0x0B95, 0x17, 0x15, 0, kNone}}},
         {"Sony 12 whose pause reads as a bit",
          [](IrSignal* s) {

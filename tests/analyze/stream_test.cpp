@@ -98,8 +98,10 @@ TEST(StreamAnalyzer, RandomBytesGiveOnlyFittingFramesAndUnknownRuns) {
 TEST(StreamAnalyzer, EventsComeOnceWhatFollowsSettlesThem) {
     IrSignal s;
     AddFrame(&s, 0, NecPeriods(NecData(0x00, 0x45)));
-    AddFrame(&s, 300000, NecPeriods(NecData(0x00, 0x46)));
-    AddFrame(&s, 600000, NecPeriods(NecData(0x00, 0x47)));
+    // Pauses of a value no bit or section gap has: what follows the pause
+    // does not matter to the frame before it.
+    AddFrame(&s, 310000, NecPeriods(NecData(0x00, 0x46)));
+    AddFrame(&s, 620000, NecPeriods(NecData(0x00, 0x47)));
     const std::vector<uint8_t> bytes = SignalBytes(s);
     StreamAnalyzer* analyzer = CreateStreamAnalyzer();
     std::vector<StreamEvent> events;
@@ -107,9 +109,12 @@ TEST(StreamAnalyzer, EventsComeOnceWhatFollowsSettlesThem) {
     FeedStreamAnalyzer(analyzer, bytes.data(), 68, &events);
     ASSERT_EQ(FramesOf(events).size(), 1u);
     EXPECT_EQ(events[0].frame.data, 0xBA45FF00u);
-    // Silence settles the second; the byte after it is a pause whatever it is.
+    // Silence shows the second at once, as pending (repeats may still join
+    // it); the byte after the silence is a pause whatever it is.
     MarkStreamSilence(analyzer, &events);
-    ASSERT_EQ(FramesOf(events).size(), 2u);
+    ASSERT_EQ(FramesOf(events).size(), 1u);
+    ASSERT_EQ(events.back().kind, StreamFramePendingEvent);
+    EXPECT_EQ(events.back().frame.data, NecData(0x00, 0x46));
     const uint8_t pauseLikeLeader = 211;
     FeedStreamAnalyzer(analyzer, &pauseLikeLeader, 1, &events);
     FeedStreamAnalyzer(analyzer, bytes.data() + 68, bytes.size() - 68, &events);
@@ -117,9 +122,53 @@ TEST(StreamAnalyzer, EventsComeOnceWhatFollowsSettlesThem) {
     FreeStreamAnalyzer(analyzer);
     const std::vector<DecodedFrame> frames = FramesOf(events);
     ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[1].data, NecData(0x00, 0x46));
     EXPECT_EQ(frames[2].data, NecData(0x00, 0x47));
     EXPECT_EQ(frames[2].start, 69);
-    EXPECT_EQ(events.size(), 3u);
+    EXPECT_EQ(events.size(), 4u);
+}
+
+// Live, a held button: the frame shows at the silence after it, each
+// repeat that joins it by the next silence shows it again with the count,
+// and a silence with no value since the last closes it.
+TEST(StreamAnalyzer, RepeatsAcrossSilencesJoinTheShownFrame) {
+    IrSignal s;
+    AddFrame(&s, 0, NecPeriods(NecData(0x00, 0x45)));
+    const std::vector<uint8_t> frame = SignalBytes(s);
+    const uint8_t pause = 230;
+    const uint8_t repeat = 176;  // 11.25 ms
+    StreamAnalyzer* analyzer = CreateStreamAnalyzer();
+    std::vector<StreamEvent> events;
+    FeedStreamAnalyzer(analyzer, frame.data(), frame.size(), &events);
+    MarkStreamSilence(analyzer, &events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, StreamFramePendingEvent);
+    EXPECT_EQ(events[0].frame.repeats, 0);
+    for (int32_t held = 1; held <= 2; ++held) {
+        events.clear();
+        FeedStreamAnalyzer(analyzer, &pause, 1, &events);
+        FeedStreamAnalyzer(analyzer, &repeat, 1, &events);
+        MarkStreamSilence(analyzer, &events);
+        ASSERT_EQ(events.size(), 1u) << held;
+        EXPECT_EQ(events[0].kind, StreamFramePendingEvent);
+        EXPECT_EQ(events[0].frame.start, 0);
+        EXPECT_EQ(events[0].frame.repeats, held);
+    }
+    events.clear();
+    FeedStreamAnalyzer(analyzer, &pause, 1, &events);
+    MarkStreamSilence(analyzer, &events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, StreamFrameEvent);
+    EXPECT_EQ(events[0].frame.data, NecData(0x00, 0x45));
+    EXPECT_EQ(events[0].frame.repeats, 2);
+    // A press after it starts afresh: a lone repeat value is no repeat.
+    events.clear();
+    FeedStreamAnalyzer(analyzer, &pause, 1, &events);
+    FeedStreamAnalyzer(analyzer, &repeat, 1, &events);
+    FinishStreamAnalyzer(analyzer, &events);
+    FreeStreamAnalyzer(analyzer);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, StreamUnknownEvent);
 }
 
 TEST(StreamAnalyzer, EmptyAndTinyInputs) {
@@ -162,7 +211,8 @@ TEST(StreamAnalyzer, UnknownRunsAreClassified) {
 }
 
 TEST(StreamAnalyzer, ProtocolNames) {
-    const char* const names[] = {"NEC", "Samsung32", "JVC", "LG", "Kaseikyo", "Sharp", "Sony", "RC5", "RC6"};
+    const char* const names[] = {"NEC", "Samsung32", "JVC", "LG", "Kaseikyo", "Sharp", "Sony", "RC5", "RC6",
+                                 "Denon", "NEC42", "RCA"};
     for (int32_t p = 0; p < kProtocolCount; ++p) {
         EXPECT_STREQ(ProtocolName(p), names[p]);
     }

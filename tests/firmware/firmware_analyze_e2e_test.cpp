@@ -48,7 +48,8 @@ TEST_F(FirmwareE2eTest, IrtickAnalyzeDecodesTheFramesDrivenIntoTheFirmware)
         "NEC 0/69 BA45FF00 r2 tnull",
         "Sony 1/21 00095 r0 tnull",    "Sony 1/21 00095 r0 tnull",    "Sony 1/21 00095 r0 tnull",
         "Sony 26/21 00D15 r0 tnull",   "Sony 26/21 00D15 r0 tnull",   "Sony 26/21 00D15 r0 tnull",
-        "Sony 2170/21 43D15 r0 tnull", "Sony 2170/21 43D15 r0 tnull", "Sony 2170/21 43D15 r0 tnull",
+        // Sony 20: the address is the 5-bit device (the extended bits apart)
+        "Sony 26/21 43D15 r0 tnull",   "Sony 26/21 43D15 r0 tnull",   "Sony 26/21 43D15 r0 tnull",
         "Samsung32 7/2 FD020707 r0 tnull", "Samsung32 7/2 FD020707 r0 tnull",
         "JVC 3/23 1703 r2 tnull",
         "RC5 5/53 3975 r0 t1",

@@ -10,18 +10,21 @@
 namespace {
 
 // NEC gives 2 address digits: a 16-bit NEC address (above 0xFF) widens to
-// 4 where it is printed.  LG and Kaseikyo have neither (0 digits).
+// 4 where it is printed.
 const FieldDigits kFieldDigits[kProtocolCount] = {
     // address  command
     {2, 2},  // NEC
     {2, 2},  // Samsung32
     {2, 2},  // JVC
-    {0, 0},  // LG
-    {0, 0},  // Kaseikyo
+    {2, 4},  // LG: 8-bit address, 16-bit command
+    {2, 3},  // Kaseikyo: genres, 10-bit data
     {2, 2},  // Sharp
     {2, 2},  // Sony
     {2, 2},  // RC5
     {2, 2},  // RC6
+    {2, 2},  // Denon
+    {4, 2},  // NEC42: 13-bit address
+    {1, 2},  // RCA: 4-bit address
 };
 
 const FieldDigits kNoDigits = {0, 0};

@@ -99,9 +99,11 @@ void CloseSaveFile(SaveFile* save)
     save->file = nullptr;
 }
 
-// Reads until a key or Ctrl+C.  A read that gives nothing means a silent
-// line (an idle read lasts a little over 100 ms, longer than any interval
-// inside a frame).
+// Reads until a key or Ctrl+C.  The line is silent (a pause: longer than
+// any interval inside a frame) after a read that gives nothing, and after
+// one that gives fewer bytes than it asked for before its total time-out:
+// it ended at the 20 ms gap after its last byte.  So a frame shows within
+// about 20 ms of its last byte.
 void ReadUntilStopped(StreamAnalyzer* analyzer, AnalyzeReport* report, SaveFile* save,
                       const std::string& portName)
 {
@@ -109,13 +111,17 @@ void ReadUntilStopped(StreamAnalyzer* analyzer, AnalyzeReport* report, SaveFile*
     std::vector<StreamEvent> events;
     SilentStart silent;
     silent.poweredAt = ReadClockMilliseconds();
+    const ULONGLONG totalTimeout = ReadTotalMilliseconds(kReadBufferSize);
     while (!WasInterrupted()) {
+        const ULONGLONG began = ReadClockMilliseconds();
         const unsigned count = ReadReceiver(buffer);
+        const bool endedAtGap = count < kReadBufferSize && ReadClockMilliseconds() - began < totalTimeout;
         if (count > 0) {
             silent.byteSeen = true;
             SaveBytes(save, buffer, count);
             AnalyzeBytes(analyzer, report, buffer, count, &events);
-        } else {
+        }
+        if (count == 0 || endedAtGap) {
             events.clear();
             MarkStreamSilence(analyzer, &events);
             ReportStreamEvents(report, events);
@@ -171,6 +177,7 @@ int RunLiveAnalysis(const AnalyzeOptions& options, AnalyzeReport* report)
                  EscapeFileName(options.portName).c_str());
 
     report->live = true;
+    report->redrawFrames = IsOutputTerminal();
     BeginCaptureReport(report, options.portName);
     std::fflush(report->out);
     ReadUntilStopped(analyzer, report, &save, options.portName);

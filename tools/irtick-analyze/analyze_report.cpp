@@ -25,9 +25,34 @@ void ShowHeldFrame(AnalyzeReport* report)
     report->frameHeld = false;
 }
 
+// Live on a terminal: ends the open frame line.
+void EndOpenLine(AnalyzeReport* report)
+{
+    if (!report->lineOpen) return;
+    std::fputc('\n', report->out);
+    report->lineOpen = false;
+}
+
+// Live on a terminal: a frame that repeats may still join, shown at once,
+// or its open line redrawn with the new count.
+void ShowPendingFrame(AnalyzeReport* report, const DecodedFrame& frame)
+{
+    if (!report->lineOpen || report->openLineStart != frame.start) EndOpenLine(report);
+    RedrawTextFrame(report->out, frame, false);
+    report->lineOpen = true;
+    report->openLineStart = frame.start;
+}
+
 void ShowTextFrame(AnalyzeReport* report, const DecodedFrame& frame)
 {
     if (report->live) {
+        if (report->lineOpen && report->openLineStart == frame.start) {
+            // The line shown while the button was held, with its last count.
+            RedrawTextFrame(report->out, frame, true);
+            report->lineOpen = false;
+            return;
+        }
+        EndOpenLine(report);
         PrintTextFrame(report->out, frame, 1);
         return;
     }
@@ -102,6 +127,7 @@ void ShowUnknown(AnalyzeReport* report, const UnknownRun& run)
     switch (report->form) {
         case AnalyzeTextForm:
             ShowHeldFrame(report);
+            EndOpenLine(report);
             PrintTextUnknown(report->out, run);
             break;
         case AnalyzeJsonForm: PrintJsonUnknown(report->out, run, report->file); break;
@@ -159,6 +185,12 @@ void ReportStreamEvents(AnalyzeReport* report, const std::vector<StreamEvent>& e
                 ShowUnknown(report, event.unknown);
                 break;
             case StreamMessageEvent: ShowMessage(report, event.message); break;
+            case StreamFramePendingEvent:
+                // Counted, and shown by the other forms, once it is closed.
+                if (report->redrawFrames && report->form == AnalyzeTextForm) {
+                    ShowPendingFrame(report, event.frame);
+                }
+                break;
             default: break;  // a kind of event this program does not show
         }
     }
@@ -170,6 +202,7 @@ void EndCaptureReport(AnalyzeReport* report)
     switch (report->form) {
         case AnalyzeTextForm:
             ShowHeldFrame(report);
+            EndOpenLine(report);
             PrintTextSummary(report->out, *report);
             break;
         case AnalyzeJsonForm: PrintJsonSummary(report->out, *report); break;

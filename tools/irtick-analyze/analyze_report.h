@@ -61,6 +61,12 @@ struct AnalyzeReport {
     // The capture file as named on the command line, for JSON's "file";
     // empty for standard input and a live port (null there).
     std::string file;
+    // Live text on a terminal: a frame's line shows as soon as its pause has
+    // come and stays open, its repeat count counting up in place while the
+    // button is held (other forms and files show each frame once, closed).
+    bool redrawFrames = false;
+    bool lineOpen = false;    // the last frame line has no line break yet
+    int64_t openLineStart = 0;  // that frame's start
     // The capture being reported.
     int64_t frames = 0;
     int64_t unknownRuns = 0;
@@ -124,6 +130,9 @@ std::string EscapeFileName(const std::string& name);
 // analyze_sim_script.cpp, analyze_histogram.cpp).
 void PrintTextTitle(FILE* out, const std::string& name);
 void PrintTextFrame(FILE* out, const DecodedFrame& frame, int64_t count);
+// The frame's line from the start of the terminal's line, over what it
+// showed there before; with `lineEnd` a line break after it.
+void RedrawTextFrame(FILE* out, const DecodedFrame& frame, bool lineEnd);
 void PrintTextUnknown(FILE* out, const UnknownRun& run);
 void PrintTextSummary(FILE* out, const AnalyzeReport& report);
 std::string DescribeUnknownHint(const UnknownHint& hint);
@@ -143,7 +152,7 @@ void PrintJsonError(FILE* out, const std::string& file, const std::string& messa
 
 // The irtick-sim items of one press, separated by blanks ("nec:0x00:0x45:2",
 // or "us:..." where no item stands for the frame).  times: how often the
-// frame came one after the other (Samsung32 and Sony only).
+// frame came one after the other (Samsung32, Sony and RCA only).
 std::string FormSimItems(const DecodedFrame& frame, int64_t times);
 // The irtick-sim items that send a run of unclaimed bytes again: us: items
 // of its intervals (a byte below 3 is an interval that wrapped the

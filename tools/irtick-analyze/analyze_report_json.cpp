@@ -1,8 +1,8 @@
 // The --json form: JSON Lines, one object per frame and per unknown run,
 // then one summary object per capture; an error object stands for a
-// capture that could not be read.  Keys and their order are a
-// contract with the scripts that parse them: no key is moved, and a new
-// key comes last ("file").
+// capture that could not be read.  Keys and their order are a contract
+// with the scripts that parse them: no key is moved; the keys of some
+// protocols come after the common ones, and "file" comes last.
 
 #include "analyze_report.h"
 
@@ -88,6 +88,22 @@ void PrintJsonCharacter(FILE* out, char character)
     }
 }
 
+// The keys that only some protocols' frames have, after the common ones:
+// Sony's unmeasured last bit and Sony 20's extended bits, Kaseikyo's
+// vendor and id, LG's and Kaseikyo's closing check.
+void PrintJsonFrameFields(FILE* out, const DecodedFrame& frame)
+{
+    if (frame.unmeasuredBits > 0) {
+        std::fprintf(out, ",\"unmeasured_bits\":%d", static_cast<int>(frame.unmeasuredBits));
+    }
+    if (frame.extended != kNoValue) std::fprintf(out, ",\"extended\":%d", static_cast<int>(frame.extended));
+    if (frame.vendor != kNoValue) std::fprintf(out, ",\"vendor\":%d", static_cast<int>(frame.vendor));
+    if (frame.id != kNoValue) std::fprintf(out, ",\"id\":%d", static_cast<int>(frame.id));
+    if (frame.checksumOk != kNoValue) {
+        std::fprintf(out, ",\"checksum_ok\":%s", frame.checksumOk != 0 ? "true" : "false");
+    }
+}
+
 }  // namespace
 
 void PrintJsonFile(FILE* out, const std::string& file)
@@ -133,6 +149,7 @@ void PrintJsonFrame(FILE* out, const DecodedFrame& frame, const std::string& fil
     std::fprintf(out, ",\"repeats\":%" PRId64 ",\"toggle\":", frame.repeats);
     PrintJsonValue(out, frame.toggle);
     std::fprintf(out, ",\"error_pct\":%.1f", JsonPercent(frame.errorPercent));
+    PrintJsonFrameFields(out, frame);
     PrintJsonFile(out, file);
     std::fputs("}\n", out);
 }

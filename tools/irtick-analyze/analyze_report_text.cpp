@@ -64,6 +64,21 @@ const char* PluralS(int64_t count)
     return count == 1 ? "" : "s";
 }
 
+// A frame's line without its line break.
+void PrintTextFrameFields(FILE* out, const DecodedFrame& frame, int64_t count)
+{
+    const FieldDigits digits = ProtocolFieldDigits(frame.protocol);
+    std::fprintf(out, "%10" PRId64 "  %-9s  %4d  %-7s  %-7s  %-6s  %-12s  %7" PRId64 "  %4.1f%%",
+                 frame.start, ProtocolName(frame.protocol), static_cast<int>(frame.bits),
+                 FormatHexField(frame.address, digits.address).c_str(),
+                 FormatHexField(frame.command, digits.command).c_str(),
+                 FormatToggle(frame.toggle).c_str(), FormatFrameData(frame).c_str(),
+                 frame.repeats, frame.errorPercent);
+    if (count > 1) std::fprintf(out, "  x%" PRId64, count);
+    // Sony's last bit runs into the pause: its 0 in the data is no measurement.
+    if (frame.unmeasuredBits > 0) std::fprintf(out, "  last bit unknown");
+}
+
 }  // namespace
 
 std::string EscapeFileName(const std::string& name)
@@ -97,15 +112,15 @@ void PrintTextTitle(FILE* out, const std::string& name)
 
 void PrintTextFrame(FILE* out, const DecodedFrame& frame, int64_t count)
 {
-    const FieldDigits digits = ProtocolFieldDigits(frame.protocol);
-    std::fprintf(out, "%10" PRId64 "  %-9s  %4d  %-7s  %-7s  %-6s  %-12s  %7" PRId64 "  %4.1f%%",
-                 frame.start, ProtocolName(frame.protocol), static_cast<int>(frame.bits),
-                 FormatHexField(frame.address, digits.address).c_str(),
-                 FormatHexField(frame.command, digits.command).c_str(),
-                 FormatToggle(frame.toggle).c_str(), FormatFrameData(frame).c_str(),
-                 frame.repeats, frame.errorPercent);
-    if (count > 1) std::fprintf(out, "  x%" PRId64, count);
+    PrintTextFrameFields(out, frame, count);
     std::fputc('\n', out);
+}
+
+void RedrawTextFrame(FILE* out, const DecodedFrame& frame, bool lineEnd)
+{
+    std::fputc('\r', out);
+    PrintTextFrameFields(out, frame, 1);
+    if (lineEnd) std::fputc('\n', out);
 }
 
 void PrintTextUnknown(FILE* out, const UnknownRun& run)

@@ -5,7 +5,8 @@
 // the same data.  Where no item sends that data (an NEC frame whose command
 // byte is not followed by its complement, a Samsung32 frame whose address
 // is not sent twice, a Sharp pair with other expansion and check bits) the
-// frame is written as a us: item of its nominal intervals.  Sony frames
+// frame is written as a us: item of its nominal intervals (from the
+// protocols' table, ir/protocol_timings.h).  Sony frames
 // never measure their last bit, so the item's last bit is 0: the replay
 // measures the same.
 
@@ -15,6 +16,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "ir/protocol_timings.h"
 #include "ir/receiver.h"
 #include "ir/sharp_frame.h"
 
@@ -22,19 +24,10 @@ namespace {
 
 constexpr uint32_t kByteMask = 0xFF;
 
-// Nominal periods (burst start to burst start) in microseconds.
-struct PulseDistanceTiming {
-    int64_t leader;  // 0: none
-    int64_t zero;
-    int64_t one;
-};
-constexpr PulseDistanceTiming kNecTiming = {13500, 1125, 2250};
-constexpr PulseDistanceTiming kSamsungTiming = {9000, 1120, 2250};
-constexpr PulseDistanceTiming kSharpTiming = {0, 1000, 2000};
-constexpr int64_t kNecRepeatLeader = 11250;
-constexpr int64_t kNecFramePeriod = 108000;  // leader to leader, also of repeats
-constexpr int64_t kSharpPairPeriod = 40000;  // first frame's start to the second's
 constexpr int32_t kPulseDistanceBits = 32;
+constexpr uint64_t kNec42AddressMask = 0x1FFF;
+constexpr int32_t kNec42CommandShift = 26;
+constexpr int32_t kRcaHalfBits = 12;
 
 uint32_t DataByte(uint64_t data, int32_t index)
 {
@@ -51,9 +44,9 @@ bool IsComplement(uint32_t byte, uint32_t other)
 void AppendPulseDistance(const PulseDistanceTiming& timing, uint64_t data, int32_t bits,
                          std::vector<int64_t>* periods)
 {
-    if (timing.leader > 0) periods->push_back(timing.leader);
+    if (timing.leaderMicroseconds > 0) periods->push_back(timing.leaderMicroseconds);
     for (int32_t bit = 0; bit < bits; ++bit) {
-        periods->push_back(((data >> bit) & 1u) ? timing.one : timing.zero);
+        periods->push_back(((data >> bit) & 1u) ? timing.oneMicroseconds : timing.zeroMicroseconds);
     }
 }
 
@@ -108,9 +101,9 @@ std::string FormNec(const DecodedFrame& frame, int64_t)
     // Each repeat frame's leader comes one frame period after the last.
     int64_t sinceLeader = SumOf(periods, 0);
     for (int64_t repeat = 0; repeat < frame.repeats; ++repeat) {
-        periods.push_back(kNecFramePeriod - sinceLeader);
-        periods.push_back(kNecRepeatLeader);
-        sinceLeader = kNecRepeatLeader;
+        periods.push_back(kNecTiming.framePeriodMicroseconds - sinceLeader);
+        periods.push_back(kNecRepeatMicroseconds);
+        sinceLeader = kNecRepeatMicroseconds;
     }
     return FormMicrosItem(periods);
 }
@@ -158,9 +151,31 @@ std::string FormSharp(const DecodedFrame& frame, int64_t)
     }
     std::vector<int64_t> periods;
     AppendPulseDistance(kSharpTiming, data, kSharpBits, &periods);
-    periods.push_back(kSharpPairPeriod - SumOf(periods, 0));
+    periods.push_back(kSharpTiming.framePeriodMicroseconds - SumOf(periods, 0));
     AppendPulseDistance(kSharpTiming, data ^ kSharpInvertedBits, kSharpBits, &periods);
     return FormMicrosItem(periods);
+}
+
+// Denon's pairs are frames only with extension bits 0 first, which is what
+// the item sends.
+std::string FormDenon(const DecodedFrame& frame, int64_t)
+{
+    return Format("denon:0x%02X:0x%02X", static_cast<unsigned>(frame.data & kSharpAddressMask),
+                  static_cast<unsigned>((frame.data >> kSharpAddressBits) & kSharpCommandMask));
+}
+
+// NEC42 and RCA frames are frames only where their inverted halves hold,
+// which is what the items send.
+std::string FormNec42(const DecodedFrame& frame, int64_t)
+{
+    return Format("nec42:0x%04X:0x%02X:%" PRId64, static_cast<unsigned>(frame.data & kNec42AddressMask),
+                  static_cast<unsigned>((frame.data >> kNec42CommandShift) & kByteMask), frame.repeats);
+}
+
+std::string FormRca(const DecodedFrame& frame, int64_t times)
+{
+    const unsigned first = static_cast<unsigned>(frame.data >> kRcaHalfBits);
+    return Format("rca:0x%X:0x%02X:%" PRId64, first >> 8, first & kByteMask, times);
 }
 
 std::string FormSony(const DecodedFrame& frame, int64_t times)
@@ -200,6 +215,7 @@ using SimItemForm = std::string (*)(const DecodedFrame&, int64_t);
 // Indexed by IrProtocol.
 const SimItemForm kSimItemForms[kProtocolCount] = {
     FormNec, FormSamsung, FormJvc, FormLg, FormKaseikyo, FormSharp, FormSony, FormRc5, FormRc6,
+    FormDenon, FormNec42, FormRca,
 };
 
 }  // namespace
@@ -230,7 +246,7 @@ std::string FormUnknownSimItems(const UnknownRun& run)
 bool JoinsSimItem(const PendingSimItem& item, const DecodedFrame& next)
 {
     const DecodedFrame& first = item.frame;
-    const bool counted = first.protocol == ProtocolSony ||
+    const bool counted = first.protocol == ProtocolSony || first.protocol == ProtocolRca ||
                          (first.protocol == ProtocolSamsung32 && IsSamsungItemData(first.data));
     return counted && next.protocol == first.protocol && next.bits == first.bits &&
            next.data == first.data;

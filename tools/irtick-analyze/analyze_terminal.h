@@ -26,6 +26,10 @@ void PutStandardOutputBack(int savedOutput);
 // Columns of the terminal standard output goes to; 80 when it is none.
 int32_t TerminalColumns();
 
+// Standard output is a terminal (a console), where a line can be redrawn
+// in place.
+bool IsOutputTerminal();
+
 // Standard input gives the bytes as they are (no text-mode translation).
 void SetStandardInputBinary();
 

@@ -84,6 +84,11 @@ int32_t TerminalColumns()
     return fromShell > 0 ? fromShell : kDefaultColumns;
 }
 
+bool IsOutputTerminal()
+{
+    return isatty(STDOUT_FILENO) == 1;
+}
+
 const char kEndOfInputKeys[] = "Ctrl+D";
 
 bool IsStandardInputTerminal()

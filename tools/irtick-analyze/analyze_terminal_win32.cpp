@@ -71,6 +71,12 @@ int32_t TerminalColumns()
     return kDefaultColumns;
 }
 
+bool IsOutputTerminal()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 const char kEndOfInputKeys[] = "Ctrl+Z and Enter";
 
 bool IsStandardInputTerminal()

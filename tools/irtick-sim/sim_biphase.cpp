@@ -18,6 +18,7 @@
 // 2, and unit 3 continues the second burst, so the next start comes at the
 // next mark after a space.
 
+#include "ir/protocol_timings.h"
 #include "sim_bursts.h"
 
 namespace {
@@ -27,14 +28,9 @@ constexpr int32_t kDoubleWidthUnits = 2;
 
 struct BiphaseShape {
     int32_t kind;                     // a SimItemKind
-    int64_t unitNumerator;            // T = unitNumerator / unitDenominator us
-    int64_t unitDenominator;
-    int32_t leaderMarkUnits;
-    int32_t leaderSpaceUnits;
+    const BiPhaseTiming* timing;      // T, leader, bit count, frame period
     bool oneIsMarkFirst;              // RC6; RC5's 1 is space then mark
-    int32_t bits;                     // sent most significant first
     int32_t doubleWidthBit;           // sending position of the 2T + 2T bit, or kNoDoubleWidthBit
-    int64_t framePeriodMicroseconds;  // frame start to frame start of a held button
     uint32_t (*payload)(const SimItem& item);
 };
 
@@ -55,9 +51,9 @@ uint32_t Rc6Payload(const SimItem& item) {
 }
 
 const BiphaseShape kBiphaseShapes[] = {
-    // kind       T (us)     leader  1 =        bits  double width        period
-    {SimRc5Item, 8000, 9,   0, 0,   false,     14,   kNoDoubleWidthBit,  113778, Rc5Payload},
-    {SimRc6Item, 4000, 9,   6, 2,   true,      21,   4,                  107000, Rc6Payload},
+    // kind       timing       1 =    double width
+    {SimRc5Item, &kRc5Timing, false, kNoDoubleWidthBit, Rc5Payload},
+    {SimRc6Item, &kRc6Timing, true,  4,                 Rc6Payload},
 };
 
 const BiphaseShape* FindBiphaseShape(int32_t kind) {
@@ -76,10 +72,10 @@ void AppendUnits(bool mark, int32_t count, std::vector<bool>* units) {
 // The frame as units of T, true for a mark.
 std::vector<bool> FrameUnits(const BiphaseShape& shape, uint32_t payload) {
     std::vector<bool> units;
-    AppendUnits(true, shape.leaderMarkUnits, &units);
-    AppendUnits(false, shape.leaderSpaceUnits, &units);
-    for (int32_t i = 0; i < shape.bits; i++) {
-        bool one = ((payload >> (shape.bits - 1 - i)) & 1u) != 0;
+    AppendUnits(true, shape.timing->leaderMarkUnits, &units);
+    AppendUnits(false, shape.timing->leaderSpaceUnits, &units);
+    for (int32_t i = 0; i < shape.timing->bits; i++) {
+        bool one = ((payload >> (shape.timing->bits - 1 - i)) & 1u) != 0;
         bool firstHalfMark = one == shape.oneIsMarkFirst;
         int32_t width = i == shape.doubleWidthBit ? kDoubleWidthUnits : 1;
         AppendUnits(firstHalfMark, width, &units);
@@ -90,8 +86,8 @@ std::vector<bool> FrameUnits(const BiphaseShape& shape, uint32_t payload) {
 
 // Where unit `index` begins, rounded to the nearest microsecond.
 int64_t UnitMicroseconds(const BiphaseShape& shape, int64_t index) {
-    return (2 * index * shape.unitNumerator + shape.unitDenominator) /
-           (2 * shape.unitDenominator);
+    return (2 * index * shape.timing->unitNumerator + shape.timing->unitDenominator) /
+           (2 * shape.timing->unitDenominator);
 }
 
 }  // namespace
@@ -113,5 +109,5 @@ void AppendBiphaseBursts(const SimItem& item, int64_t start, std::vector<Burst>*
             AddBurst(bursts, start + UnitMicroseconds(*shape, static_cast<int64_t>(at - first)));
         }
     }
-    *end = start + shape->framePeriodMicroseconds;
+    *end = start + shape->timing->framePeriodMicroseconds;
 }

@@ -17,7 +17,8 @@ void AddBurst(std::vector<Burst>* bursts, int64_t startMicroseconds,
 
 // The item kinds that are made of frames.  Each appends the item's bursts
 // from `start` and sets *end to where the next item may begin.
-//   sim_frames.cpp: nec, sony, samsung, jvc, lg, kaseikyo, sharp
+//   sim_frames.cpp: nec, sony, samsung, jvc, lg, kaseikyo, sharp, denon,
+//   nec42, rca
 void AppendPulseDistanceBursts(const SimItem& item, int64_t start, std::vector<Burst>* bursts,
                                int64_t* end);
 //   sim_biphase.cpp: rc5, rc6

@@ -1,15 +1,18 @@
-// Pulse-distance frames (NEC, Sony, Samsung32, JVC, LG, Kaseikyo, Sharp):
+// Pulse-distance frames (NEC, Sony, Samsung32, JVC, LG, Kaseikyo, Sharp,
+// Denon, NEC42, RCA):
 // each bit is a burst and a space, its value the length of the period from
 // its burst's start to the next burst's start.  The receiver reports burst
 // starts only, so a frame is its leader period (if any), the bit periods in
 // sending order and, for most protocols, a closing burst that ends the last
 // bit's period.
 //
-// One row per protocol; the code below the table is only for what differs:
+// One row per protocol, its timing from the protocols' table
+// (ir/protocol_timings.h); the code below the table is only for what differs:
 // the payload of each protocol (how its fields become bits), Sony's bit
 // count that depends on the item, and what a held button sends after the
 // first frame.
 
+#include "ir/protocol_timings.h"
 #include "ir/sharp_frame.h"
 #include "sim_bursts.h"
 
@@ -24,25 +27,22 @@ enum LaterFrame : int32_t {
     kLaterInverted,     // the frame with kSharpInvertedBits flipped (Sharp's pair)
 };
 
-// NEC's repeat frame (also LG's): leader burst start to closing burst start.
-constexpr int64_t kNecRepeatLeaderMicroseconds = 11250;
 
 constexpr int32_t kSonyCommandBits = 7;
 constexpr uint32_t kNecShortAddressLargest = 0xFF;
 constexpr uint32_t kByteMask = 0xFF;
 constexpr int32_t kByteBits = 8;
 constexpr int32_t kKaseikyoVendorBits = 16;
+constexpr int32_t kNec42AddressBits = 13;
+constexpr uint64_t kNec42AddressMask = (1u << kNec42AddressBits) - 1;
+constexpr int32_t kRcaHalfBits = 12;
+constexpr uint64_t kRcaHalfMask = (1u << kRcaHalfBits) - 1;
+constexpr uint64_t kRcaAddressMask = 0xF;
 
 struct PulseDistanceShape {
     int32_t kind;                     // a SimItemKind
-    int64_t leaderMicroseconds;       // leader burst start to first bit burst; 0: no leader
-    int64_t markMicroseconds;         // a bit's burst (for reading: no start depends on it)
-    int64_t zeroMicroseconds;         // a 0 bit's period
-    int64_t oneMicroseconds;          // a 1 bit's period
-    int32_t bits;                     // 0: Sony's, from the item
-    bool mostSignificantFirst;        // else bit 0 of the payload goes first
+    const PulseDistanceTiming* timing;  // leader, bit periods, bit count, order, frame period
     bool closingBurst;                // a burst after the last bit
-    int64_t framePeriodMicroseconds;  // frame start to frame start of a held button
     int32_t laterFrame;               // a LaterFrame
     bool countIsFrames;               // item.count = all frames, else the frames after the first
     uint64_t (*payload)(const SimItem& item);
@@ -83,28 +83,43 @@ uint64_t KaseikyoPayload(const SimItem& item) {
     return item.address | (static_cast<uint64_t>(item.data) << kKaseikyoVendorBits);
 }
 
+// 5 address bits, 8 command bits, both extension bits 0 (Denon's variant
+// of Sharp).
+uint64_t DenonPayload(const SimItem& item) {
+    return item.address | (item.command << kSharpAddressBits);
+}
+
+// 13 address bits, the 13 inverted, 8 command bits, the 8 inverted.
+uint64_t Nec42Payload(const SimItem& item) {
+    const uint64_t address = item.address & kNec42AddressMask;
+    const uint64_t command = item.command & kByteMask;
+    return address | ((~address & kNec42AddressMask) << kNec42AddressBits) |
+           (command << (2 * kNec42AddressBits)) | ((~command & kByteMask) << (2 * kNec42AddressBits + kByteBits));
+}
+
+// 4 address bits, 8 command bits, the 12 inverted; sent highest bit first.
+uint64_t RcaPayload(const SimItem& item) {
+    const uint64_t first = ((item.address & kRcaAddressMask) << kByteBits) | (item.command & kByteMask);
+    return (first << kRcaHalfBits) | (~first & kRcaHalfMask);
+}
+
 // 5 address bits, 8 command bits, expansion 1, check 0.
 uint64_t SharpPayload(const SimItem& item) {
     return item.address | (item.command << kSharpAddressBits) | kSharpFirstMarker;
 }
 
-// All times in microseconds.
 const PulseDistanceShape kPulseDistanceShapes[] = {
-    // kind           leader mark  zero  one  bits  MSB   close  period  later              count
-    {SimNecItem,      13500, 563, 1125, 2250, 32, false, true,  108000, kLaterRepeatFrame, false,
-     NecPayload},
-    {SimSonyItem,      3000, 600, 1200, 1800,  0, false, false,  45000, kLaterWholeFrame,  true,
-     SonyPayload},
-    {SimSamsungItem,   9000, 560, 1120, 2250, 32, false, true,  108000, kLaterWholeFrame,  true,
-     SamsungPayload},
-    {SimJvcItem,      12600, 525, 1050, 2100, 16, false, true,   55000, kLaterBitsOnly,    false,
-     JvcPayload},
-    {SimLgItem,       13500, 560, 1120, 2250, 28, true,  true,  108000, kLaterRepeatFrame, false,
-     DataPayload},
-    {SimKaseikyoItem,  5184, 432,  864, 1728, 48, false, true,  130000, kLaterWholeFrame,  true,
-     KaseikyoPayload},
-    {SimSharpItem,        0, 320, 1000, 2000, 15, false, true,   40000, kLaterInverted,    true,
-     SharpPayload},
+    // kind           timing           close  later              count
+    {SimNecItem,      &kNecTiming,      true,  kLaterRepeatFrame, false, NecPayload},
+    {SimSonyItem,     &kSonyTiming,     false, kLaterWholeFrame,  true,  SonyPayload},
+    {SimSamsungItem,  &kSamsungTiming,  true,  kLaterWholeFrame,  true,  SamsungPayload},
+    {SimJvcItem,      &kJvcTiming,      true,  kLaterBitsOnly,    false, JvcPayload},
+    {SimLgItem,       &kLgTiming,       true,  kLaterRepeatFrame, false, DataPayload},
+    {SimKaseikyoItem, &kKaseikyoTiming, true,  kLaterWholeFrame,  true,  KaseikyoPayload},
+    {SimSharpItem,    &kSharpTiming,    true,  kLaterInverted,    true,  SharpPayload},
+    {SimDenonItem,    &kSharpTiming,    true,  kLaterInverted,    true,  DenonPayload},
+    {SimNec42Item,    &kNec42Timing,    true,  kLaterRepeatFrame, false, Nec42Payload},
+    {SimRcaItem,      &kRcaTiming,      true,  kLaterWholeFrame,  true,  RcaPayload},
 };
 
 const PulseDistanceShape* FindPulseDistanceShape(int32_t kind) {
@@ -119,8 +134,8 @@ const PulseDistanceShape* FindPulseDistanceShape(int32_t kind) {
 // Sony sends 12, 15 or 20 bits: 7 command bits and the item's address and
 // extended bits.
 int32_t FrameBits(const PulseDistanceShape& shape, const SimItem& item) {
-    if (shape.bits > 0) {
-        return shape.bits;
+    if (shape.timing->bits > 0) {
+        return shape.timing->bits;
     }
     return kSonyCommandBits + item.addressBits + item.extendedBits;
 }
@@ -128,14 +143,14 @@ int32_t FrameBits(const PulseDistanceShape& shape, const SimItem& item) {
 void AppendFrame(const PulseDistanceShape& shape, int32_t bits, uint64_t payload, bool withLeader,
                  int64_t frameStart, std::vector<Burst>* bursts) {
     int64_t at = frameStart;
-    if (withLeader && shape.leaderMicroseconds > 0) {
+    if (withLeader && shape.timing->leaderMicroseconds > 0) {
         AddBurst(bursts, at);
-        at += shape.leaderMicroseconds;
+        at += shape.timing->leaderMicroseconds;
     }
     for (int32_t i = 0; i < bits; i++) {
-        int32_t bit = shape.mostSignificantFirst ? bits - 1 - i : i;
+        int32_t bit = shape.timing->mostSignificantFirst ? bits - 1 - i : i;
         AddBurst(bursts, at);
-        at += ((payload >> bit) & 1u) ? shape.oneMicroseconds : shape.zeroMicroseconds;
+        at += ((payload >> bit) & 1u) ? shape.timing->oneMicroseconds : shape.timing->zeroMicroseconds;
     }
     if (shape.closingBurst) {
         AddBurst(bursts, at);
@@ -155,7 +170,7 @@ void AppendPulseDistanceBursts(const SimItem& item, int64_t start, std::vector<B
     const uint64_t payload = shape->payload(item);
     const int64_t frames = static_cast<int64_t>(item.count) + (shape->countIsFrames ? 0 : 1);
     for (int64_t frame = 0; frame < frames; frame++) {
-        const int64_t frameStart = start + frame * shape->framePeriodMicroseconds;
+        const int64_t frameStart = start + frame * shape->timing->framePeriodMicroseconds;
         if (frame == 0) {
             AppendFrame(*shape, bits, payload, true, frameStart, bursts);
             continue;
@@ -166,7 +181,7 @@ void AppendPulseDistanceBursts(const SimItem& item, int64_t start, std::vector<B
                 break;
             case kLaterRepeatFrame:
                 AddBurst(bursts, frameStart);
-                AddBurst(bursts, frameStart + kNecRepeatLeaderMicroseconds);
+                AddBurst(bursts, frameStart + kNecRepeatMicroseconds);
                 break;
             case kLaterBitsOnly:
                 AppendFrame(*shape, bits, payload, false, frameStart, bursts);
@@ -176,5 +191,5 @@ void AppendPulseDistanceBursts(const SimItem& item, int64_t start, std::vector<B
                 break;
         }
     }
-    *end = start + frames * shape->framePeriodMicroseconds;
+    *end = start + frames * shape->timing->framePeriodMicroseconds;
 }

@@ -38,6 +38,9 @@ enum SimItemKind : int32_t {
     SimSharpItem,     // sharp:ADDR:CMD
     SimRc5Item,       // rc5:ADDR:CMD[:TOGGLE]
     SimRc6Item,       // rc6:ADDR:CMD[:TOGGLE]
+    SimDenonItem,     // denon:ADDR:CMD
+    SimNec42Item,     // nec42:ADDR:CMD[:REPEATS]
+    SimRcaItem,       // rca:ADDR:CMD[:TIMES]
 };
 
 // One script item, checked and with its numbers converted.  Only the fields
@@ -46,9 +49,11 @@ struct SimItem {
     int32_t kind = SimNecItem;   // a SimItemKind
     std::string text;            // the argument as given, for messages
     // NEC: 0..0xFFFF; Sony: 0..0x1F or 0..0xFF; Samsung, JVC, RC6: 0..0xFF;
-    // Sharp, RC5: 0..0x1F; Kaseikyo: the vendor, 0..0xFFFF
+    // Sharp, Denon, RC5: 0..0x1F; Kaseikyo: the vendor, 0..0xFFFF; NEC42:
+    // 0..0x1FFF; RCA: 0..0xF
     uint32_t address = 0;
-    // NEC, Samsung, JVC, Sharp, RC6: 0..0xFF; Sony: 0..0x7F; RC5: 0..0x7F
+    // NEC, NEC42, Samsung, JVC, Sharp, Denon, RCA, RC6: 0..0xFF; Sony:
+    // 0..0x7F; RC5: 0..0x7F
     // (0x40 and up as RC5X)
     uint32_t command = 0;
     uint32_t extended = 0;       // Sony 20-bit: 0..0xFF
@@ -56,8 +61,9 @@ struct SimItem {
     uint32_t toggle = 0;         // RC5, RC6: 0 or 1
     int32_t addressBits = 0;     // Sony: 5 or 8
     int32_t extendedBits = 0;    // Sony: 8 for the 20-bit frame, else 0
-    // NEC, JVC, LG: repeat frames after the first; Sony, Samsung: times
-    // sent; Kaseikyo 1 and Sharp 2 (the pair): the frames sent
+    // NEC, NEC42, JVC, LG: repeat frames after the first; Sony, Samsung,
+    // RCA: times sent; Kaseikyo 1 and Sharp, Denon 2 (the pair): the frames
+    // sent
     uint32_t count = 0;
     int64_t pauseMicroseconds = 0;
     std::vector<int64_t> intervalsMicroseconds;  // us: burst-to-burst intervals
@@ -118,13 +124,15 @@ struct Timeline {
 //   nec    leader at the start, 32 bits, the stop burst; a repeat frame
 //          every 108 ms after it; ends 108 ms after the last leader;
 //   sony   the frame TIMES times, 45 ms apart; ends 45 ms after the last;
-//   samsung, jvc, lg, kaseikyo, sharp, rc5, rc6
+//   samsung, jvc, lg, kaseikyo, sharp, denon, nec42, rca, rc5, rc6
 //          the frame (timings in sim_frames.cpp and sim_biphase.cpp),
 //          then a held button's frames: samsung TIMES whole frames, jvc
 //          REPEATS frames without leader, lg REPEATS NEC-style repeat
-//          frames, sharp the inverted second frame 40 ms after the first;
+//          frames, sharp and denon the inverted second frame 40 ms after
+//          the first, nec42 REPEATS NEC repeat frames, rca TIMES frames;
 //          each ends one frame period after its last frame start (samsung
-//          and lg 108 ms, jvc 55 ms, kaseikyo 130 ms, sharp 40 ms, rc5
+//          lg and nec42 108 ms, jvc 55 ms, kaseikyo 130 ms, sharp and
+//          denon 40 ms, rca 64 ms, rc5
 //          113.778 ms, rc6 107 ms);
 //   pause  no bursts; ends MS later;
 //   us     a burst at the start and one after each interval; ends at the last;
