@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# End-to-end check of irtick.exe under Wine: a COM name mapped to a
-# pseudo-terminal of irtick-sim (the Linux build's), keys put into
-# irtick.exe's console by send_console_keys.exe, the exact output compared.
+# End-to-end check of irtick.exe and irtick-analyze.exe under Wine: a COM
+# name mapped to a pseudo-terminal of irtick-sim (the Linux build's), keys
+# put into the program's console by send_console_keys.exe; irtick.exe's
+# exact output compared, irtick-analyze.exe's live frames and saved capture
+# compared with the Linux build's reading of the same bytes.
 #
 #   scripts/check-windows-e2e.sh [windows-build] [linux-build]
 #                                    default: build-win build
 #
-# The Windows build needs irtick.exe and tests/win32/send_console_keys.exe
-# (scripts/check-windows.sh builds both), the Linux build irtick-sim.  Wine's
-# prefix is a fresh temporary folder, removed at the end.  Every Wine
+# The Windows build needs irtick.exe, irtick-analyze.exe and
+# tests/win32/send_console_keys.exe (scripts/check-windows.sh builds them),
+# the Linux build irtick-sim and irtick-analyze.  Wine's prefix is a fresh
+# temporary folder, removed at the end, unless WINEPREFIX names one to use
+# (and keep: CI shares one with scripts/check-windows.sh).  Every Wine
 # command runs in a private mount namespace in which each /dev/ttyS* is
 # covered by /dev/null: Wine maps /dev/ttyS* to COM ports by itself, and no
 # run may reach the machine's own serial ports (/dev/ttyS0 may be its
@@ -20,9 +24,11 @@ winBuild=${1:-build-win}
 linuxBuild=${2:-build}
 
 irtickExe=$winBuild/irtick.exe
+analyzeExe=$winBuild/tools/irtick-analyze/irtick-analyze.exe
 sendKeysExe=$winBuild/tests/win32/send_console_keys.exe
 sim=$linuxBuild/tools/irtick-sim/irtick-sim
-for program in "$irtickExe" "$sendKeysExe" "$sim"; do
+analyze=$linuxBuild/tools/irtick-analyze/irtick-analyze
+for program in "$irtickExe" "$analyzeExe" "$sendKeysExe" "$sim" "$analyze"; do
   if [ ! -x "$program" ]; then
     echo "missing: $program (build $winBuild with scripts/check-windows.sh, $linuxBuild with cmake)" >&2
     exit 1
@@ -42,10 +48,13 @@ Fail() {
 # --- Wine prefix and clean-up -------------------------------------------------
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/irtick-wine-e2e.XXXXXX")
+ownPrefix=""
+if [ -z "${WINEPREFIX:-}" ]; then
+  WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/irtick-wine-e2e.XXXXXX")
+  ownPrefix=$WINEPREFIX
+fi
 export WINEPREFIX
-work=$WINEPREFIX.work
-mkdir -p "$work"
+work=$(mktemp -d "${TMPDIR:-/tmp}/irtick-wine-e2e-work.XXXXXX")
 simPid=""
 holderPid=""
 Cleanup() {
@@ -53,7 +62,8 @@ Cleanup() {
   if [ -n "$holderPid" ]; then kill "$holderPid" 2>/dev/null || true; fi
   # Ends only this prefix's Wine server and the Wine programs it runs.
   timeout 30 wineserver -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX" "$work"
+  if [ -n "$ownPrefix" ]; then rm -rf "$ownPrefix"; fi
+  rm -rf "$work"
 }
 trap Cleanup EXIT
 
@@ -61,7 +71,11 @@ Wine() {
   timeout "$wineTimeout" wine "$@"
 }
 
-Step "creating the Wine prefix $WINEPREFIX"
+if [ -n "$ownPrefix" ]; then
+  Step "creating the Wine prefix $WINEPREFIX"
+else
+  Step "starting Wine in the prefix $WINEPREFIX"
+fi
 Wine cmd /c exit </dev/null >/dev/null 2>&1 || Fail "the Wine prefix could not be made"
 StepDone
 
@@ -94,25 +108,26 @@ ProcessGone() {
   ! kill -0 "$1" 2>/dev/null
 }
 
-# One run of irtick.exe on COM5 fed by irtick-sim, ended by keys:
-#   Run NAME "IRTICK ARGUMENTS" "KEYS" SIM-ITEM...
-# Every script starts with pause:1000, within which the simulator is
-# stopped (SIGSTOP) and its pseudo-terminal set to 9600 baud; once
-# irtick.exe has set the line to 57600 the simulator goes on, and the bytes
-# that fell due meanwhile go out at once (irtick shows values, not their
-# timing).  When the simulator has ended (every byte was taken from the
-# pseudo-terminal) the keys go into irtick.exe's console, so their place in
-# the output is fixed.  irtick.exe's standard output is a file, its console
-# the pseudo-terminal of script(1).
+# One run of a Windows program on COM5 fed by irtick-sim, ended by keys:
+#   Run NAME PROGRAM.exe "ARGUMENTS" "KEYS" SIM-ITEM...
+# The arguments name the port (COM5).  Every script starts with
+# pause:1000, within which the simulator is stopped (SIGSTOP) and its
+# pseudo-terminal set to 9600 baud; once the program has set the line to
+# 57600 the simulator goes on, and the bytes that fell due meanwhile go out
+# at once (irtick shows values, not their timing; irtick-analyze decodes
+# the same bytes however they are grouped).  When the simulator has ended
+# (every byte was taken from the pseudo-terminal) the keys go into the
+# program's console, so their place in the output is fixed.  The program's
+# standard output is a file, its console the pseudo-terminal of script(1).
 Run() {
-  local name=$1 arguments=$2 keys=$3
-  shift 3
+  local name=$1 program=$2 arguments=$3 keys=$4
+  shift 4
   local simOut=$work/$name.sim
   local output=$work/$name.out
   local consoleLog=$work/$name.console
   local statusFile=$work/$name.status
 
-  Step "$name: irtick.exe COM5 $arguments, fed: $*, keys: $keys"
+  Step "$name: ${program##*/} $arguments, fed: $*, keys: $keys"
   rm -f "$output" "$statusFile"
   "$sim" "$@" >"$simOut" &
   simPid=$!
@@ -124,7 +139,7 @@ Run() {
   echo "   irtick-sim on $pty"
   MapCom5 "$pty"
 
-  # script(1) gives Wine a terminal, so irtick.exe gets a console.  Its
+  # script(1) gives Wine a terminal, so the program gets a console.  Its
   # input is a FIFO held open by a sleeping writer for the whole run:
   # Wine's console turns an end of script's input into a key.
   local fifo=$work/$name.fifo
@@ -132,26 +147,27 @@ Run() {
   sleep $(( wineTimeout * 2 )) >"$fifo" &
   holderPid=$!
   local command
-  command="wine '$irtickExe' COM5 $arguments >'$output'; echo \$? >'$statusFile'"
+  command="wine '$program' $arguments >'$output'; echo \$? >'$statusFile'"
   timeout "$wineTimeout" script -qec "$command" /dev/null <"$fifo" >"$consoleLog" 2>&1 &
   local scriptPid=$!
 
-  WaitFor "irtick.exe to set the line to 57600" SpeedIs57600 "$pty"
+  WaitFor "${program##*/} to set the line to 57600" SpeedIs57600 "$pty"
   kill -CONT "$simPid"
   WaitFor "irtick-sim to end (every byte taken)" ProcessGone "$simPid"
   wait "$simPid" || Fail "irtick-sim ended with status $?"
   simPid=""
 
   # shellcheck disable=SC2086 # the keys are separate arguments
-  Wine "$sendKeysExe" irtick.exe $keys </dev/null || Fail "the keys did not reach irtick.exe"
+  Wine "$sendKeysExe" "${program##*/}" $keys </dev/null ||
+    Fail "the keys did not reach ${program##*/}"
   wait "$scriptPid" || true
   kill "$holderPid" 2>/dev/null || true
   wait "$holderPid" 2>/dev/null || true
   holderPid=""
-  [ -s "$statusFile" ] || Fail "$name: irtick.exe did not end (see $consoleLog)"
+  [ -s "$statusFile" ] || Fail "$name: ${program##*/} did not end (see $consoleLog)"
   local status
   status=$(cat "$statusFile")
-  [ "$status" = 0 ] || Fail "$name: irtick.exe ended with status $status"
+  [ "$status" = 0 ] || Fail "$name: ${program##*/} ended with status $status"
   echo "   status 0"
   StepDone
 }
@@ -172,7 +188,7 @@ ExpectOutput() {
 }
 
 # --- NEC and Sony decoded; Enter, Space, then F1 ends the run ---------------
-Run decode "-n -s12" "enter space f1" \
+Run decode "$irtickExe" "COM5 -n -s12" "enter space f1" \
   pause:1000 nec:0x00:0x45:1 pause:200 sony12:0x75:0x01:2 pause:200
 # The NEC frame and its repeat (`Rpt ` after the pause that follows it),
 # then a Sony frame twice.  Enter gives two line ends, Space one.
@@ -189,24 +205,72 @@ Sony Code: 000F5
 EOF
 
 # --- A letter ends the run; microseconds shown ------------------------------
-Run letter "-t" "space q" pause:1000 us:1000,2000,3000 pause:100
+Run letter "$irtickExe" "COM5 -t" "space q" pause:1000 us:1000,2000,3000 pause:100
 ExpectOutput letter <<'EOF'
    1024    1984    3008 
 EOF
 
 # --- An arrow key ends the run; no wrap correction --------------------------
-Run arrow "-r" "enter up" pause:1000 us:64,128,2000 pause:100
+Run arrow "$irtickExe" "COM5 -r" "enter up" pause:1000 us:64,128,2000 pause:100
 # 64 and 128 us are the bytes 1 and 2, shown as they are under -r.
 ExpectOutput arrow <<'EOF'
   1   2  31 
 
 EOF
 
+# --- irtick-analyze.exe live: frames as JSON, the capture saved -------------
+# The frames' protocol, address, command, data and repeats, one line each,
+# from irtick-analyze's JSON lines (CR LF or LF), whatever the order of the
+# members.
+FrameFields() {
+  tr -d '\r' | awk '/"type":"frame"/ {
+    out = ""
+    n = split("protocol address command data repeats", keys, " ")
+    for (i = 1; i <= n; i++) {
+      field = "\"" keys[i] "\":"
+      value = "?"
+      if (match($0, field "(\"[^\"]*\"|[^,}]*)")) {
+        value = substr($0, RSTART + length(field), RLENGTH - length(field))
+      }
+      out = out (i > 1 ? " " : "") value
+    }
+    print out
+  }'
+}
+analyzeItems=(pause:1000 nec:0x00:0x45:1 pause:200 sony12:0x15:0x01:2 pause:200
+  rc5:0x05:0x35 pause:200 samsung:0x07:0x02 pause:200)
+savedCapture=$work/analyze-saved.bin
+# The arguments go through a shell: the Windows path is quoted.
+Run analyze "$analyzeExe" "--json -p COM5 --save '$(winepath -w "$savedCapture" 2>/dev/null)'" "q" \
+  "${analyzeItems[@]}"
+# The bytes the simulator sends for the same items, written to a file.
+sentCapture=$work/analyze-sent.bin
+: >"$sentCapture"
+"$sim" --fast --port "$sentCapture" "${analyzeItems[@]}" >/dev/null ||
+  Fail "irtick-sim could not write $sentCapture"
+cmp -s "$sentCapture" "$savedCapture" ||
+  Fail "analyze: the saved capture differs from the $(wc -c <"$sentCapture") bytes sent" \
+    "($(wc -c <"$savedCapture") saved)"
+echo "   analyze: --save holds the $(wc -c <"$savedCapture") bytes sent"
+liveFrames=$(FrameFields <"$work/analyze.out")
+fileFrames=$("$analyze" --json "$savedCapture" | FrameFields)
+# The presses played: NEC 0/0x45 with one repeat, Sony 1/0x15 twice, RC5
+# 5/0x35, Samsung32 7/0x02.
+expectedCodes=$'"NEC" 0 69\n"Sony" 1 21\n"Sony" 1 21\n"RC5" 5 53\n"Samsung32" 7 2'
+liveCodes=$(cut -d' ' -f1-3 <<<"$liveFrames")
+if [ "$liveFrames" != "$fileFrames" ] || [ "$liveCodes" != "$expectedCodes" ]; then
+  echo "analyze: unexpected frames; live under Wine, then the Linux build on the saved file:" >&2
+  printf '%s\n' "$liveFrames" "--" "$fileFrames" >&2
+  exit 1
+fi
+grep -q '"type":"summary"' "$work/analyze.out" || Fail "analyze: no summary (see $work/analyze.out)"
+echo "   analyze: $(wc -l <<<"$liveFrames") frames live, as the Linux build reads the saved file"
+
 # --- A COM name mapped nowhere ----------------------------------------------
 Step "irtick.exe COM9, a COM name mapped nowhere"
 if [ -e "$WINEPREFIX/dosdevices/com9" ]; then Fail "COM9 is mapped in the new prefix"; fi
 set +e
-output=$(Wine "$irtickExe" COM9 -n </dev/null 2>&1)
+output=$(Wine "$irtickExe" COM9 -n </dev/null 2>/dev/null)
 status=$?
 set -e
 # Wine answers a COM name without a device with ERROR_FILE_NOT_FOUND.
