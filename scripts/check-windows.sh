@@ -63,12 +63,12 @@ cmake -S . -B "$buildDir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DIRTICK_WINEPREFIX="$WINEPREFIX" >/dev/null
 StepDone
 
-Step "building (the test lists are read under Wine after each test program)"
+Step "building"
 cmake --build "$buildDir" -j2
 StepDone
 
 # --- Tests ------------------------------------------------------------------
-Step "running the tests under Wine"
+Step "running the tests under Wine (their lists are read first, under Wine too)"
 ctest --test-dir "$buildDir" --output-on-failure -j2
 StepDone
 

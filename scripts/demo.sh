@@ -12,7 +12,8 @@ irtick=$build_dir/irtick
 sim=$build_dir/tools/irtick-sim/irtick-sim
 for program in "$irtick" "$sim"; do
   if [ ! -x "$program" ]; then
-    echo "demo: $program is missing; build first: cmake -S . -B $build_dir && cmake --build $build_dir -j2" >&2
+    echo "demo: $program is missing; build first: cmake -S . -B $build_dir &&" \
+      "cmake --build $build_dir -j2 --target irtick irtick-sim" >&2
     exit 2
   fi
 done
