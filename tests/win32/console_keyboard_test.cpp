@@ -128,7 +128,9 @@ TEST_F(Win32ConsoleKeyboard, KeyBehindManyEventsThatAreNoKeyIsFound)
         if (keyBehind) events.push_back(KeyEvent(true, kScanA, 'q', 0));
         Put(events);
         for (int poll = 0; poll < 3; ++poll) EXPECT_EQ(IsKeyWaiting(), keyBehind);
-        if (keyBehind) EXPECT_EQ(ReadKey(), 'q');
+        if (keyBehind) {
+            EXPECT_EQ(ReadKey(), 'q');
+        }
         EXPECT_FALSE(IsKeyWaiting());
         FlushConsoleInputBuffer(input);
     }
@@ -190,7 +192,9 @@ TEST_F(Win32ConsoleKeyboard, ReadKeyRunsInModeZeroAndTakesCtrlCAsThree)
         Put({KeyEvent(true, kScanA, 'a', 0)});  // ends the read all the same
     }
     reader.join();
-    if (modeDuringRead == 0) EXPECT_EQ(keyCode, 3);
+    if (modeDuringRead == 0) {
+        EXPECT_EQ(keyCode, 3);
+    }
     DWORD modeAfter = 0;
     GetConsoleMode(input, &modeAfter);
     EXPECT_EQ(modeAfter, processedMode);
