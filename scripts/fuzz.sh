@@ -49,7 +49,9 @@ mapfile -t plan < <(printf '%s\n' "${plan[@]}" | sort -k2,2nr)
 targets=()
 for entry in "${plan[@]}"; do targets+=("${entry% *}"); done
 
-if [ -f "$buildDir/CMakeCache.txt" ]; then
+if grep -q '^IRTICK_FUZZ:BOOL=ON$' "$buildDir/CMakeCache.txt" 2>/dev/null; then
+  :  # configured for fuzzing already; left as it is (its tests may be running)
+elif [ -f "$buildDir/CMakeCache.txt" ]; then
   cmake -S . -B "$buildDir" -DIRTICK_FUZZ=ON >/dev/null
 else
   # Only the fuzz programs: the suite is built and run elsewhere.
