@@ -108,6 +108,9 @@ StepDone
 # message and the status -1.  The name is no COM port, so nothing is opened.
 Step "irtick.exe -pnothere"
 expected='Error opening port: \\.\nothere (2)'
+# Wine's services first, with no inherited streams (as cmake/wine-run.sh
+# does): after the console run above the server may be ending.
+timeout 60 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 set +e
 output=$(timeout 60 wine "$buildDir/irtick.exe" -pnothere </dev/null)
 status=$?
