@@ -1,0 +1,434 @@
+// The conventions of remote files per protocol, and each protocol's
+// nominal marks and spaces.
+
+#include "remote_codes.h"
+
+#include <cstdio>
+
+#include "ir/receiver.h"
+#include "ir/sharp_frame.h"
+
+namespace {
+
+constexpr uint32_t kByteMask = 0xFF;
+constexpr int32_t kByteBits = 8;
+constexpr int32_t kNecBits = 32;
+
+// Sony: 7 command bits, then the address (SIRC20: 5 device bits and the
+// 8-bit extension above them).
+constexpr int32_t kSonyCommandBits = 7;
+constexpr uint64_t kSonyCommandMask = 0x7F;
+
+// RC5's 14 bits, first sent highest: S1, S2 (0 for commands 64..127),
+// toggle, 5 address bits, the low 6 command bits.
+constexpr int32_t kRc5Bits = 14;
+constexpr int32_t kRc5FirstStartBit = 13;
+constexpr int32_t kRc5SecondStartBit = 12;
+constexpr int32_t kRc5AddressShift = 6;
+constexpr uint32_t kRc5CommandMask = 0x3F;
+constexpr uint32_t kRc5ExtendedCommand = 0x40;
+// RC6 mode 0's 21 bits: start bit, mode 000, toggle, address, command.
+constexpr int32_t kRc6Bits = 21;
+constexpr int32_t kRc6StartBit = 20;
+
+// Kaseikyo's 48 bits, first sent in bit 0: the 16-bit vendor, 4 parity
+// bits (the XOR of the vendor's nibbles), genre1 and genre2 (4 bits each),
+// the 10 data bits, the 2-bit id, and a byte that is the XOR of bytes 2..4.
+constexpr int32_t kKaseikyoBits = 48;
+constexpr int32_t kKaseikyoParityShift = 16;
+constexpr int32_t kKaseikyoGenre1Shift = 20;
+constexpr int32_t kKaseikyoGenre2Shift = 24;
+constexpr int32_t kKaseikyoDataShift = 28;
+constexpr int32_t kKaseikyoIdShift = 38;
+constexpr int32_t kKaseikyoCheckShift = 40;
+constexpr uint64_t kKaseikyoCheckedBits = (0xFull << kKaseikyoParityShift) | (0xFFull << kKaseikyoCheckShift);
+// The file's address: genre1 << 4 | genre2, then the vendor, then the id.
+constexpr int32_t kKaseikyoVendorShiftInAddress = 8;
+constexpr int32_t kKaseikyoIdShiftInAddress = 24;
+constexpr uint32_t kNibbleMask = 0xF;
+constexpr uint32_t kKaseikyoDataMask = 0x3FF;
+constexpr uint32_t kKaseikyoIdMask = 0x3;
+constexpr uint32_t kVendorMask = 0xFFFF;
+
+// The pause after the last mark when a raw block is measured as the
+// receiver would: long enough that any frame before it has ended.
+constexpr int64_t kRawSignalPauseMicroseconds = 120000;
+
+uint32_t Byte(uint64_t data, int32_t index) {
+    return static_cast<uint32_t>(data >> (kByteBits * index)) & kByteMask;
+}
+
+bool IsComplement(uint32_t a, uint32_t b) {
+    return (a ^ b) == kByteMask;
+}
+
+uint64_t NecData(uint32_t address, uint32_t command) {
+    return address | ((~address & kByteMask) << 8) | (command << 16) |
+           (static_cast<uint64_t>(~command & kByteMask) << 24);
+}
+
+uint64_t KaseikyoData(uint32_t address, uint32_t command) {
+    const uint64_t vendor = (address >> kKaseikyoVendorShiftInAddress) & kVendorMask;
+    const uint32_t parity = (vendor ^ (vendor >> 4) ^ (vendor >> 8) ^ (vendor >> 12)) & kNibbleMask;
+    uint64_t data = vendor | static_cast<uint64_t>(parity) << kKaseikyoParityShift |
+                    static_cast<uint64_t>((address >> 4) & kNibbleMask) << kKaseikyoGenre1Shift |
+                    static_cast<uint64_t>(address & kNibbleMask) << kKaseikyoGenre2Shift |
+                    static_cast<uint64_t>(command & kKaseikyoDataMask) << kKaseikyoDataShift |
+                    static_cast<uint64_t>((address >> kKaseikyoIdShiftInAddress) & kKaseikyoIdMask)
+                        << kKaseikyoIdShift;
+    const uint64_t check = Byte(data, 2) ^ Byte(data, 3) ^ Byte(data, 4);
+    return data | check << kKaseikyoCheckShift;
+}
+
+int32_t SonyBitsOf(int32_t protocol) {
+    switch (protocol) {
+        case RemoteSirc15: return 15;
+        case RemoteSirc20: return 20;
+        default: return 12;
+    }
+}
+
+// Nominal timings in microseconds, as the protocols' published figures
+// give them.  A bit is a mark and a space; the protocols that have a
+// closing mark end with one.
+struct PulseTiming {
+    int32_t protocol;  // an IrProtocol
+    uint32_t carrier;
+    uint32_t leaderMark;  // 0: no leader
+    uint32_t leaderSpace;
+    uint32_t zeroMark;
+    uint32_t zeroSpace;
+    uint32_t oneMark;
+    uint32_t oneSpace;
+    bool msbFirst;
+    bool closingMark;
+};
+
+const PulseTiming kPulseTimings[] = {
+    // protocol         carrier leader       zero      one        MSB    close
+    {ProtocolNec,       38000, 9000, 4500, 563, 562, 563, 1687, false, true},
+    {ProtocolSamsung32, 38000, 4500, 4500, 560, 560, 560, 1690, false, true},
+    {ProtocolJvc,       38000, 8400, 4200, 525, 525, 525, 1575, false, true},
+    {ProtocolLg,        38000, 9000, 4500, 560, 560, 560, 1690, true,  true},
+    {ProtocolKaseikyo,  37000, 3456, 1728, 432, 432, 432, 1296, false, true},
+    {ProtocolSharp,     38000,    0,    0, 320, 680, 320, 1680, false, true},
+    {ProtocolSony,      40000, 2400,  600, 600, 600, 1200, 600, false, false},
+};
+// Sharp's second frame (inverted) starts this long after the first.
+constexpr uint32_t kSharpPairMicroseconds = 40000;
+
+// Bi-phase: every bit two half-bit cells of T, one mark, one space.
+struct BiPhaseTiming {
+    int32_t protocol;
+    uint32_t carrier;
+    double halfBit;
+    int32_t leaderMarkCells;
+    int32_t leaderSpaceCells;
+    bool oneIsMarkFirst;
+    int32_t wideBit;  // the bit (in sending order) whose cells are 2T, -1: none
+};
+
+const BiPhaseTiming kBiPhaseTimings[] = {
+    {ProtocolRc5, 36000, 8000.0 / 9, 0, 0, false, -1},
+    {ProtocolRc6, 36000, 4000.0 / 9, 6, 2, true, 4},
+};
+
+void AddDuration(bool mark, uint32_t microseconds, std::vector<uint32_t>* durations) {
+    // Marks sit at even indexes; a duration of the kind of the last one
+    // lengthens it.
+    const bool lastIsMark = durations->size() % 2 == 1;
+    if (!durations->empty() && lastIsMark == mark) {
+        durations->back() += microseconds;
+        return;
+    }
+    if (durations->empty() && !mark) return;  // nothing before the first mark
+    durations->push_back(microseconds);
+}
+
+void AppendPulseFrame(const PulseTiming& timing, uint64_t data, int32_t bits,
+                      std::vector<uint32_t>* durations) {
+    if (timing.leaderMark > 0) {
+        AddDuration(true, timing.leaderMark, durations);
+        AddDuration(false, timing.leaderSpace, durations);
+    }
+    for (int32_t index = 0; index < bits; index++) {
+        const int32_t bit = timing.msbFirst ? bits - 1 - index : index;
+        const bool one = ((data >> bit) & 1u) != 0;
+        AddDuration(true, one ? timing.oneMark : timing.zeroMark, durations);
+        AddDuration(false, one ? timing.oneSpace : timing.zeroSpace, durations);
+    }
+    if (timing.closingMark) {
+        AddDuration(true, timing.zeroMark, durations);
+    } else {
+        durations->pop_back();  // the last space runs into the pause
+    }
+}
+
+uint32_t SumOf(const std::vector<uint32_t>& durations) {
+    uint32_t sum = 0;
+    for (uint32_t duration : durations) sum += duration;
+    return sum;
+}
+
+void AppendBiPhaseFrame(const BiPhaseTiming& timing, uint64_t data, int32_t bits,
+                        std::vector<uint32_t>* durations) {
+    // Cells first (a mark or a space each), each begun at round(k x T) so
+    // that no rounding adds up.
+    std::vector<bool> cells(static_cast<size_t>(timing.leaderMarkCells), true);
+    cells.insert(cells.end(), static_cast<size_t>(timing.leaderSpaceCells), false);
+    for (int32_t index = 0; index < bits; index++) {
+        const bool one = ((data >> (bits - 1 - index)) & 1u) != 0;
+        const bool firstIsMark = one == timing.oneIsMarkFirst;
+        const size_t width = index == timing.wideBit ? 2 : 1;
+        cells.insert(cells.end(), width, firstIsMark);
+        cells.insert(cells.end(), width, !firstIsMark);
+    }
+    // The frame begins at its first mark; a space after the last mark
+    // belongs to the pause.
+    size_t first = 0;
+    while (first < cells.size() && !cells[first]) first++;
+    int64_t begun = 0;
+    for (size_t at = first; at < cells.size();) {
+        size_t end = at;
+        while (end < cells.size() && cells[end] == cells[at]) end++;
+        const int64_t until = static_cast<int64_t>(static_cast<double>(end - first) * timing.halfBit + 0.5);
+        if (cells[at] || end < cells.size()) {
+            AddDuration(cells[at], static_cast<uint32_t>(until - begun), durations);
+        }
+        begun = until;
+        at = end;
+    }
+}
+
+const PulseTiming* FindPulseTiming(int32_t protocol) {
+    for (const PulseTiming& timing : kPulseTimings) {
+        if (timing.protocol == protocol) return &timing;
+    }
+    return nullptr;
+}
+
+const BiPhaseTiming* FindBiPhaseTiming(int32_t protocol) {
+    for (const BiPhaseTiming& timing : kBiPhaseTimings) {
+        if (timing.protocol == protocol) return &timing;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool IsSameCode(const IrCode& a, const IrCode& b) {
+    return a.protocol != kNoValue && a.protocol == b.protocol && a.bits == b.bits &&
+           a.value == b.value;
+}
+
+bool CodeOfFrame(const DecodedFrame& frame, IrCode* code) {
+    if (frame.protocol < 0 || frame.protocol >= kProtocolCount) return false;
+    code->protocol = frame.protocol;
+    code->bits = frame.bits;
+    code->value = frame.data;
+    switch (frame.protocol) {
+        case ProtocolSony:
+            if (frame.bits > 0 && frame.bits <= 64) code->value &= ~(1ull << (frame.bits - 1));
+            break;
+        case ProtocolKaseikyo: code->value &= ~kKaseikyoCheckedBits; break;
+        case ProtocolRc5:
+        case ProtocolRc6:
+            code->value = static_cast<uint64_t>(frame.address) << kByteBits |
+                          static_cast<uint32_t>(frame.command);
+            break;
+        default: break;
+    }
+    return true;
+}
+
+bool FrameOfSignal(const RemoteSignal& signal, DecodedFrame* frame) {
+    if (signal.type != RemoteParsedSignal) return false;
+    *frame = DecodedFrame();
+    const uint32_t address = signal.address;
+    const uint32_t command = signal.command;
+    switch (signal.protocol) {
+        case RemoteNec:
+        case RemotePioneer:
+        case RemoteNecExt: {
+            frame->protocol = ProtocolNec;
+            frame->bits = kNecBits;
+            frame->data = signal.protocol == RemoteNecExt
+                              ? (address & 0xFFFF) | static_cast<uint64_t>(command & 0xFFFF) << 16
+                              : NecData(address, command);
+            const uint64_t data = frame->data;
+            frame->address = static_cast<int32_t>(IsComplement(Byte(data, 0), Byte(data, 1))
+                                                      ? Byte(data, 0)
+                                                      : data & 0xFFFF);
+            if (IsComplement(Byte(data, 2), Byte(data, 3))) frame->command = static_cast<int32_t>(Byte(data, 2));
+            return true;
+        }
+        case RemoteSamsung32:
+            frame->protocol = ProtocolSamsung32;
+            frame->bits = kNecBits;
+            frame->data = address | address << 8 | static_cast<uint64_t>(command) << 16 |
+                          static_cast<uint64_t>(~command & kByteMask) << 24;
+            frame->address = static_cast<int32_t>(address);
+            frame->command = static_cast<int32_t>(command);
+            return true;
+        case RemoteRc5:
+        case RemoteRc5x: {
+            const bool extended = signal.protocol == RemoteRc5x;
+            frame->protocol = ProtocolRc5;
+            frame->bits = kRc5Bits;
+            frame->data = 1u << kRc5FirstStartBit | (extended ? 0u : 1u << kRc5SecondStartBit) |
+                          address << kRc5AddressShift | (command & kRc5CommandMask);
+            frame->address = static_cast<int32_t>(address);
+            frame->command = static_cast<int32_t>((command & kRc5CommandMask) |
+                                                  (extended ? kRc5ExtendedCommand : 0));
+            frame->toggle = 0;
+            return true;
+        }
+        case RemoteRc6:
+            frame->protocol = ProtocolRc6;
+            frame->bits = kRc6Bits;
+            frame->data = 1u << kRc6StartBit | address << kByteBits | command;
+            frame->address = static_cast<int32_t>(address);
+            frame->command = static_cast<int32_t>(command);
+            frame->toggle = 0;
+            return true;
+        case RemoteSirc:
+        case RemoteSirc15:
+        case RemoteSirc20:
+            frame->protocol = ProtocolSony;
+            frame->bits = SonyBitsOf(signal.protocol);
+            frame->data = command | static_cast<uint64_t>(address) << kSonyCommandBits;
+            frame->address = static_cast<int32_t>(address);
+            frame->command = static_cast<int32_t>(command);
+            return true;
+        case RemoteKaseikyo:
+            frame->protocol = ProtocolKaseikyo;
+            frame->bits = kKaseikyoBits;
+            frame->data = KaseikyoData(address, command);
+            return true;
+        default: return false;  // NEC42, RCA: no frame of this engine's
+    }
+}
+
+void IntervalBytesOfDurations(const std::vector<uint32_t>& durations, int64_t pauseMicroseconds,
+                              std::vector<uint8_t>* bytes) {
+    for (size_t index = 0; index < durations.size(); index += 2) {
+        int64_t interval = durations[index];
+        interval += index + 1 < durations.size() ? durations[index + 1] : pauseMicroseconds;
+        const int64_t ticks = (interval + kTickMicroseconds / 2) / kTickMicroseconds;
+        bytes->push_back(static_cast<uint8_t>(ticks & kCounterMask));
+    }
+}
+
+bool CodeOfSignal(const RemoteSignal& signal, IrCode* code) {
+    DecodedFrame frame;
+    if (signal.type == RemoteParsedSignal) {
+        return FrameOfSignal(signal, &frame) && CodeOfFrame(frame, code);
+    }
+    // The pause before it too, so that a frame without leader (RC5) starts
+    // after a pause as it would in a capture.
+    std::vector<uint8_t> bytes(1, static_cast<uint8_t>(kRawSignalPauseMicroseconds / kTickMicroseconds));
+    IntervalBytesOfDurations(signal.data, kRawSignalPauseMicroseconds, &bytes);
+    StreamAnalyzer* analyzer = CreateStreamAnalyzer();
+    if (analyzer == nullptr) return false;
+    std::vector<StreamEvent> events;
+    FeedStreamAnalyzer(analyzer, bytes.data(), bytes.size(), &events);
+    FinishStreamAnalyzer(analyzer, &events);
+    FreeStreamAnalyzer(analyzer);
+    for (const StreamEvent& event : events) {
+        if (event.kind == StreamFrameEvent) return CodeOfFrame(event.frame, code);
+    }
+    return false;
+}
+
+bool ParsedSignalOfFrame(const DecodedFrame& frame, RemoteSignal* signal) {
+    const uint64_t data = frame.data;
+    signal->type = RemoteParsedSignal;
+    switch (frame.protocol) {
+        case ProtocolNec:
+            if (IsComplement(Byte(data, 0), Byte(data, 1)) && IsComplement(Byte(data, 2), Byte(data, 3))) {
+                signal->protocol = RemoteNec;
+                signal->address = Byte(data, 0);
+                signal->command = Byte(data, 2);
+            } else {
+                signal->protocol = RemoteNecExt;
+                signal->address = static_cast<uint32_t>(data & 0xFFFF);
+                signal->command = static_cast<uint32_t>((data >> 16) & 0xFFFF);
+            }
+            return true;
+        case ProtocolSamsung32:
+            if (Byte(data, 0) != Byte(data, 1) || !IsComplement(Byte(data, 2), Byte(data, 3))) return false;
+            signal->protocol = RemoteSamsung32;
+            signal->address = Byte(data, 0);
+            signal->command = Byte(data, 2);
+            return true;
+        case ProtocolRc5:
+            if (frame.address == kNoValue || frame.command == kNoValue) return false;
+            signal->protocol = static_cast<uint32_t>(frame.command) < kRc5ExtendedCommand ? RemoteRc5 : RemoteRc5x;
+            signal->address = static_cast<uint32_t>(frame.address);
+            signal->command = static_cast<uint32_t>(frame.command) & kRc5CommandMask;
+            return true;
+        case ProtocolRc6:
+            if (frame.address == kNoValue || frame.command == kNoValue) return false;
+            signal->protocol = RemoteRc6;
+            signal->address = static_cast<uint32_t>(frame.address);
+            signal->command = static_cast<uint32_t>(frame.command);
+            return true;
+        case ProtocolSony: {
+            const int32_t protocol = frame.bits == 20 ? RemoteSirc20 : frame.bits == 15 ? RemoteSirc15 : RemoteSirc;
+            if (frame.bits != SonyBitsOf(protocol)) return false;
+            signal->protocol = protocol;
+            signal->command = static_cast<uint32_t>(data & kSonyCommandMask);
+            signal->address = static_cast<uint32_t>(data >> kSonyCommandBits) &
+                              ((1u << RemoteAddressBits(protocol)) - 1);
+            return true;
+        }
+        case ProtocolKaseikyo:
+            signal->protocol = RemoteKaseikyo;
+            signal->address = static_cast<uint32_t>((data >> kKaseikyoGenre1Shift) & kNibbleMask) << 4 |
+                              static_cast<uint32_t>((data >> kKaseikyoGenre2Shift) & kNibbleMask) |
+                              static_cast<uint32_t>(data & kVendorMask) << kKaseikyoVendorShiftInAddress |
+                              static_cast<uint32_t>((data >> kKaseikyoIdShift) & kKaseikyoIdMask)
+                                  << kKaseikyoIdShiftInAddress;
+            signal->command = static_cast<uint32_t>((data >> kKaseikyoDataShift) & kKaseikyoDataMask);
+            return true;
+        default: return false;
+    }
+}
+
+bool NominalDurationsOfFrame(const DecodedFrame& frame, std::vector<uint32_t>* durations,
+                             uint32_t* carrier) {
+    durations->clear();
+    if (const PulseTiming* timing = FindPulseTiming(frame.protocol)) {
+        *carrier = timing->carrier;
+        AppendPulseFrame(*timing, frame.data, frame.bits, durations);
+        if (frame.protocol == ProtocolSharp) {
+            AddDuration(false, kSharpPairMicroseconds - SumOf(*durations), durations);
+            AppendPulseFrame(*timing, frame.data ^ kSharpInvertedBits, frame.bits, durations);
+        }
+        return true;
+    }
+    if (const BiPhaseTiming* timing = FindBiPhaseTiming(frame.protocol)) {
+        *carrier = timing->carrier;
+        AppendBiPhaseFrame(*timing, frame.data, frame.bits, durations);
+        return true;
+    }
+    return false;
+}
+
+bool RawSignalOfFrame(const DecodedFrame& frame, RemoteSignal* signal) {
+    signal->type = RemoteRawSignal;
+    signal->dutyCycle = 0.33;
+    return NominalDurationsOfFrame(frame, &signal->data, &signal->frequency);
+}
+
+std::string DescribeFrameCode(const DecodedFrame& frame) {
+    char text[96];
+    if (frame.address != kNoValue && frame.command != kNoValue) {
+        std::snprintf(text, sizeof text, "%s %02X/%02X", ProtocolName(frame.protocol),
+                      static_cast<unsigned>(frame.address), static_cast<unsigned>(frame.command));
+    } else {
+        std::snprintf(text, sizeof text, "%s data %llX", ProtocolName(frame.protocol),
+                      static_cast<unsigned long long>(frame.data));
+    }
+    return text;
+}
