@@ -7,6 +7,7 @@
 
 #include "sim_items.h"
 #include "sim_number.h"
+#include "sim_remote.h"
 
 const char kSimUsage[] =
     "Usage: irtick-sim [--port PATH] [--jitter PCT] [--seed N] [--fast] [--loop] ITEM...\n"
@@ -54,6 +55,12 @@ const char kSimUsage[] =
     "  file:PATH                 a recorded byte stream, each byte sent unchanged\n"
     "                            when its interval (byte x 64 us) has passed\n"
     "                            (--jitter leaves it alone)\n"
+    "  ir:FILE[:NAME]            the buttons of a remote file (.ir, IR signals\n"
+    "                            file), or the one named NAME, 100 ms apart:\n"
+    "                            parsed buttons as the items above send them,\n"
+    "                            raw ones as their intervals (mark + space)\n"
+    "  pronto:HEX                a learned Pronto code (0000 ...), its words\n"
+    "                            parted by blanks or commas in one argument\n"
     "\n"
     "Options:\n"
     "  --port PATH   write into this device instead of a new pseudo-terminal\n"
@@ -166,6 +173,10 @@ int32_t ParseSimCommandLine(int argc, const char* const* argv, SimCommand* comma
     for (int i = 1; i < argc; i++) {
         const char* argument = argv[i];
         if (!IsOptionText(argument)) {
+            const int32_t remote =
+                ParseRemoteItems(argument, &command->items, &command->warnings, message);
+            if (remote == SimRemoteBad) return SimParseBad;
+            if (remote == SimRemoteTaken) continue;
             SimItem item;
             if (!ParseSimItem(argument, &item, message)) {
                 return SimParseBad;

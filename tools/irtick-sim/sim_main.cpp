@@ -43,6 +43,9 @@ int main(int argc, char** argv)
         return kExitBadCommandLine;
     }
 
+    for (const std::string& warning : command.warnings) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, warning.c_str());
+    }
     InstallStopSignals();
     SimPort port;
     if (OpenSimPort(command.options, &port, &message) != 0) {

@@ -82,6 +82,7 @@ struct SimOptions {
 struct SimCommand {
     SimOptions options;
     std::vector<SimItem> items;
+    std::vector<std::string> warnings;  // about remote files: blocks left out, values masked
 };
 
 enum SimParseResult : int32_t {
