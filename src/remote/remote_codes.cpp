@@ -89,21 +89,7 @@ int32_t SonyBitsOf(int32_t protocol) {
 }
 
 // Nominal timings in microseconds, as the protocols' published figures
-// give them.  A bit is a mark and a space; the protocols that have a
-// closing mark end with one.
-struct PulseTiming {
-    int32_t protocol;  // an IrProtocol
-    uint32_t carrier;
-    uint32_t leaderMark;  // 0: no leader
-    uint32_t leaderSpace;
-    uint32_t zeroMark;
-    uint32_t zeroSpace;
-    uint32_t oneMark;
-    uint32_t oneSpace;
-    bool msbFirst;
-    bool closingMark;
-};
-
+// give them (the structs are in remote_codes.h).
 const PulseTiming kPulseTimings[] = {
     // protocol         carrier leader       zero      one        MSB    close
     {ProtocolNec,       38000, 9000, 4500, 563, 562, 563, 1687, false, true},
@@ -116,17 +102,6 @@ const PulseTiming kPulseTimings[] = {
 };
 // Sharp's second frame (inverted) starts this long after the first.
 constexpr uint32_t kSharpPairMicroseconds = 40000;
-
-// Bi-phase: every bit two half-bit cells of T, one mark, one space.
-struct BiPhaseTiming {
-    int32_t protocol;
-    uint32_t carrier;
-    double halfBit;
-    int32_t leaderMarkCells;
-    int32_t leaderSpaceCells;
-    bool oneIsMarkFirst;
-    int32_t wideBit;  // the bit (in sending order) whose cells are 2T, -1: none
-};
 
 const BiPhaseTiming kBiPhaseTimings[] = {
     {ProtocolRc5, 36000, 8000.0 / 9, 0, 0, false, -1},
@@ -200,6 +175,8 @@ void AppendBiPhaseFrame(const BiPhaseTiming& timing, uint64_t data, int32_t bits
     }
 }
 
+}  // namespace
+
 const PulseTiming* FindPulseTiming(int32_t protocol) {
     for (const PulseTiming& timing : kPulseTimings) {
         if (timing.protocol == protocol) return &timing;
@@ -213,8 +190,6 @@ const BiPhaseTiming* FindBiPhaseTiming(int32_t protocol) {
     }
     return nullptr;
 }
-
-}  // namespace
 
 bool IsSameCode(const IrCode& a, const IrCode& b) {
     return a.protocol != kNoValue && a.protocol == b.protocol && a.bits == b.bits &&

@@ -59,3 +59,33 @@ bool RawSignalOfFrame(const DecodedFrame& frame, RemoteSignal* signal);
 
 // The short text of a code: "NEC 04/08", "Sony 12 01/15", "JVC data 1234".
 std::string DescribeFrameCode(const DecodedFrame& frame);
+
+// Nominal timings in microseconds.  Pulse distance and pulse width: a bit
+// is a mark and a space; most protocols end with a closing mark.
+struct PulseTiming {
+    int32_t protocol;  // an IrProtocol
+    uint32_t carrier;
+    uint32_t leaderMark;  // 0: no leader
+    uint32_t leaderSpace;
+    uint32_t zeroMark;
+    uint32_t zeroSpace;
+    uint32_t oneMark;
+    uint32_t oneSpace;
+    bool msbFirst;
+    bool closingMark;
+};
+
+// Bi-phase: every bit two half-bit cells of T, one mark, one space.
+struct BiPhaseTiming {
+    int32_t protocol;
+    uint32_t carrier;
+    double halfBit;
+    int32_t leaderMarkCells;
+    int32_t leaderSpaceCells;
+    bool oneIsMarkFirst;
+    int32_t wideBit;  // the bit (in sending order) whose cells are 2T, -1: none
+};
+
+// The protocol's timing, or nullptr where it is not of that kind.
+const PulseTiming* FindPulseTiming(int32_t protocol);
+const BiPhaseTiming* FindBiPhaseTiming(int32_t protocol);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analyze_input.h"
+#include "analyze_learn.h"
 #include "analyze_live.h"
 #include "analyze_options.h"
 #include "analyze_report.h"
@@ -19,6 +20,32 @@ constexpr int kStatusDone = 0;
 constexpr int kStatusOutputFailed = 1;
 constexpr int kStatusBadUsage = 2;
 constexpr char kProgramName[] = "irtick-analyze";
+
+// --export: the codes to standard output or -o's file; the file is left
+// alone when a capture could not be read.
+int WriteExport(const AnalyzeOptions& options, const AnalyzeReport& report,
+                const std::vector<RemoteButton>& names, int status)
+{
+    std::vector<std::string> warnings;
+    const std::string text = FormatExport(options.exportFormat, report.exportFrames, names, &warnings);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "%s: warning: %s\n", kProgramName, warning.c_str());
+    }
+    if (options.outputPath.empty()) {
+        std::fputs(text.c_str(), stdout);  // its failures: FinishStandardOutput
+        return status;
+    }
+    if (status != kStatusDone) {
+        std::fprintf(stderr, "%s: %s not written\n", kProgramName, options.outputPath.c_str());
+        return status;
+    }
+    std::string message;
+    if (ReplaceFile(options.outputPath, text, &message) != 0) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+        return kStatusOutputFailed;
+    }
+    return status;
+}
 
 // Standard output is written in full: a write that failed on the way (a
 // full disk, /dev/full) or in the final flush must not end the run as a
@@ -85,6 +112,15 @@ int main(int argc, char** argv)
     AnalyzeReport report;
     report.form = options.form;
     report.out = stdout;
+    // Remote files are read before any port is opened or capture read.
+    std::vector<RemoteButton> names;
+    if ((!options.remotePath.empty() &&
+         LoadRemoteButtons(options.remotePath, &report.buttons, &message) != 0) ||
+        (!options.namesPath.empty() && LoadRemoteButtons(options.namesPath, &names, &message) != 0)) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+        return kStatusBadUsage;
+    }
+    if (!options.learnPath.empty()) return FinishStandardOutput(RunLearning(options));
     if (!options.portName.empty()) {
         return FinishStandardOutput(RunLiveAnalysis(options, &report));
     }
@@ -106,6 +142,7 @@ int main(int argc, char** argv)
         }
     }
     EndReport(&report);
+    if (options.form == AnalyzeExportForm) status = WriteExport(options, report, names, status);
     NoteOutputError(&outputError);
     return FinishStandardOutput(status, outputError);
 }

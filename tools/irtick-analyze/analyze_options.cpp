@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include "analyze_remote.h"
+
 const char kAnalyzeUsage[] =
     "Usage: irtick-analyze [OPTIONS] [CAPTURE...]\n"
     "       irtick-analyze -p PORT [--save FILE] [OPTIONS]\n"
@@ -24,6 +26,13 @@ const char kAnalyzeUsage[] =
     "                  every 13 10 pair is read as 10\n"
     "  -p, --port PORT read the receiver on PORT (COMn, /dev/ttyUSB0, ...)\n"
     "      --save FILE with -p: append every received byte to FILE\n"
+    "  --remote FILE   name each press that is a button of the remote file FILE\n"
+    "  --export FORMAT write the distinct codes as ir (remote file), lircd,\n"
+    "                  pronto or csv, named code_1, code_2, ... or by --names\n"
+    "      --names FILE  with --export: names from the buttons of a remote file\n"
+    "  -o FILE         with --export: write to FILE, not standard output\n"
+    "  --learn FILE    with -p: ask for button names, learn each button and add\n"
+    "                  it to the remote file FILE (rewritten after each one)\n"
     "  -h, --help      print this text\n"
     "  --version       print the version\n"
     "\n"
@@ -40,10 +49,14 @@ enum LongOnlyOption : int {
     kOptionCrlf,
     kOptionSave,
     kOptionVersion,
+    kOptionRemote,
+    kOptionExport,
+    kOptionNames,
+    kOptionLearn,
 };
 
 // The leading ':' makes a missing value its own case.
-constexpr char kShortOptions[] = ":hp:";
+constexpr char kShortOptions[] = ":hp:o:";
 
 const option kLongOptions[] = {
     {"json", no_argument, nullptr, kOptionJson},
@@ -55,6 +68,11 @@ const option kLongOptions[] = {
     {"save", required_argument, nullptr, kOptionSave},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kOptionVersion},
+    {"remote", required_argument, nullptr, kOptionRemote},
+    {"export", required_argument, nullptr, kOptionExport},
+    {"names", required_argument, nullptr, kOptionNames},
+    {"output", required_argument, nullptr, 'o'},
+    {"learn", required_argument, nullptr, kOptionLearn},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -69,6 +87,7 @@ const FormOption kFormOptions[] = {
     {kOptionSim, AnalyzeSimForm, "--sim"},
     {kOptionHistogram, AnalyzeHistogramForm, "--histogram"},
     {kOptionDiff, AnalyzeDiffForm, "--diff"},
+    {kOptionExport, AnalyzeExportForm, "--export"},
 };
 
 const FormOption* FindFormOption(int code)
@@ -103,6 +122,14 @@ const char* FindConflict(const AnalyzeOptions& options)
     if (live && !options.captures.empty()) return "--port reads the receiver, not capture files";
     if (!live && !options.savePath.empty()) return "--save needs --port";
     if (live && options.undoCrlf) return "--crlf applies to capture files, not to --port";
+    const bool exporting = options.form == AnalyzeExportForm;
+    if (exporting && live) return "--export reads capture files, not --port";
+    if (!exporting && !options.namesPath.empty()) return "--names needs --export";
+    if (!exporting && !options.outputPath.empty()) return "-o needs --export";
+    if (!options.learnPath.empty() && !live) return "--learn needs --port";
+    if (!options.learnPath.empty() && options.form != AnalyzeTextForm) {
+        return "--learn shows no other form";
+    }
     return nullptr;
 }
 
@@ -127,6 +154,11 @@ int32_t ParseAnalyzeOptions(int argc, char** argv, AnalyzeOptions* options,
             }
             chosenForm = form;
             options->form = form->form;
+            if (code == kOptionExport && ParseExportFormat(optarg, &options->exportFormat) != 0) {
+                *message = std::string("--export: unknown format '") + optarg +
+                           "' (ir, lircd, pronto or csv)";
+                return AnalyzeParseBad;
+            }
             continue;
         }
         switch (code) {
@@ -136,6 +168,10 @@ int32_t ParseAnalyzeOptions(int argc, char** argv, AnalyzeOptions* options,
                 options->portName = optarg;
                 break;
             case kOptionSave: options->savePath = optarg; break;
+            case kOptionRemote: options->remotePath = optarg; break;
+            case kOptionNames: options->namesPath = optarg; break;
+            case 'o': options->outputPath = optarg; break;
+            case kOptionLearn: options->learnPath = optarg; break;
             case 'h': return AnalyzeParseHelp;
             case kOptionVersion: return AnalyzeParseVersion;
             default:

@@ -12,6 +12,7 @@ enum AnalyzeForm : int32_t {
     AnalyzeSimForm,        // --sim: an irtick-sim script of the presses
     AnalyzeHistogramForm,  // --histogram: the intervals as bars
     AnalyzeDiffForm,       // --diff: the long messages of each shape side by side
+    AnalyzeExportForm,     // --export FORMAT: the distinct codes as a remote file
 };
 
 struct AnalyzeOptions {
@@ -20,6 +21,14 @@ struct AnalyzeOptions {
     std::string portName;              // -p/--port; empty: read captures
     std::string savePath;              // --save, live only
     std::vector<std::string> captures; // the operands; "-" is standard input
+    // Remote files (analyze_remote.h): --remote names the presses, --export
+    // writes the codes (in exportFormat, an ExportFormat) with --names and
+    // -o, --learn learns buttons from the port.
+    std::string remotePath;
+    int32_t exportFormat = 0;
+    std::string namesPath;
+    std::string outputPath;
+    std::string learnPath;
 };
 
 enum AnalyzeParseResult : int32_t {

@@ -21,7 +21,8 @@ bool IsSameFrameShown(const DecodedFrame& a, const DecodedFrame& b)
 void ShowHeldFrame(AnalyzeReport* report)
 {
     if (!report->frameHeld) return;
-    PrintTextFrame(report->out, report->heldFrame, report->heldCount);
+    PrintTextFrame(report->out, report->heldFrame, report->heldCount,
+                   FindButton(report->buttons, report->heldFrame));
     report->frameHeld = false;
 }
 
@@ -38,7 +39,7 @@ void EndOpenLine(AnalyzeReport* report)
 void ShowPendingFrame(AnalyzeReport* report, const DecodedFrame& frame)
 {
     if (!report->lineOpen || report->openLineStart != frame.start) EndOpenLine(report);
-    RedrawTextFrame(report->out, frame, false);
+    RedrawTextFrame(report->out, frame, false, FindButton(report->buttons, frame));
     report->lineOpen = true;
     report->openLineStart = frame.start;
 }
@@ -48,12 +49,12 @@ void ShowTextFrame(AnalyzeReport* report, const DecodedFrame& frame)
     if (report->live) {
         if (report->lineOpen && report->openLineStart == frame.start) {
             // The line shown while the button was held, with its last count.
-            RedrawTextFrame(report->out, frame, true);
+            RedrawTextFrame(report->out, frame, true, FindButton(report->buttons, frame));
             report->lineOpen = false;
             return;
         }
         EndOpenLine(report);
-        PrintTextFrame(report->out, frame, 1);
+        PrintTextFrame(report->out, frame, 1, FindButton(report->buttons, frame));
         return;
     }
     if (report->frameHeld && IsSameFrameShown(report->heldFrame, frame)) {
@@ -116,8 +117,11 @@ void ShowFrame(AnalyzeReport* report, const DecodedFrame& frame)
 {
     switch (report->form) {
         case AnalyzeTextForm: ShowTextFrame(report, frame); break;
-        case AnalyzeJsonForm: PrintJsonFrame(report->out, frame, report->file); break;
+        case AnalyzeJsonForm:
+            PrintJsonFrame(report->out, frame, report->file, FindButton(report->buttons, frame));
+            break;
         case AnalyzeSimForm: AddSimFrame(report, frame); break;
+        case AnalyzeExportForm: CollectExportFrame(&report->exportFrames, frame); break;
         default: break;  // the histogram shows bytes, not frames
     }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analyze/analyze_engine.h"
+#include "analyze_remote.h"
 #include "ir/receiver.h"  // kTickMicroseconds
 
 // A distinct code of the summary, in the order codes were first seen.
@@ -87,6 +88,10 @@ struct AnalyzeReport {
     // Sim: across captures, one script.
     PendingSimItem simItem;
     bool simItemWritten = false;
+    // --remote: the buttons that name presses; --export: the distinct
+    // codes of all captures, in order of first appearance.
+    std::vector<RemoteButton> buttons;
+    std::vector<DecodedFrame> exportFrames;
 };
 
 // Starts a fresh capture; `name` titles it in the text form.
@@ -129,16 +134,21 @@ std::string EscapeFileName(const std::string& name);
 // The forms' own parts (analyze_report_text.cpp, analyze_report_json.cpp,
 // analyze_sim_script.cpp, analyze_histogram.cpp).
 void PrintTextTitle(FILE* out, const std::string& name);
-void PrintTextFrame(FILE* out, const DecodedFrame& frame, int64_t count);
+// `button`: the name --remote gives the press, or nullptr.
+void PrintTextFrame(FILE* out, const DecodedFrame& frame, int64_t count,
+                    const RemoteButton* button = nullptr);
 // The frame's line from the start of the terminal's line, over what it
 // showed there before; with `lineEnd` a line break after it.
-void RedrawTextFrame(FILE* out, const DecodedFrame& frame, bool lineEnd);
+void RedrawTextFrame(FILE* out, const DecodedFrame& frame, bool lineEnd,
+                     const RemoteButton* button = nullptr);
 void PrintTextUnknown(FILE* out, const UnknownRun& run);
 void PrintTextSummary(FILE* out, const AnalyzeReport& report);
 std::string DescribeUnknownHint(const UnknownHint& hint);
 
 // Each object ends with "file": the capture's name, or null.
-void PrintJsonFrame(FILE* out, const DecodedFrame& frame, const std::string& file);
+// `button`: the name --remote gives the press (a last key), or nullptr.
+void PrintJsonFrame(FILE* out, const DecodedFrame& frame, const std::string& file,
+                    const RemoteButton* button = nullptr);
 // The "file" member that closes every object: ,"file":NAME or null.
 void PrintJsonFile(FILE* out, const std::string& file);
 void PrintJsonUnknown(FILE* out, const UnknownRun& run, const std::string& file);

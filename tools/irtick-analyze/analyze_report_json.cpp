@@ -137,7 +137,8 @@ void PrintJsonString(FILE* out, const std::string& text)
     std::fputc('"', out);
 }
 
-void PrintJsonFrame(FILE* out, const DecodedFrame& frame, const std::string& file)
+void PrintJsonFrame(FILE* out, const DecodedFrame& frame, const std::string& file,
+                    const RemoteButton* button)
 {
     std::fprintf(out, "{\"type\":\"frame\",\"start\":%" PRId64 ",\"protocol\":\"%s\",\"bits\":%d,"
                       "\"data\":\"%s\",\"address\":",
@@ -151,6 +152,11 @@ void PrintJsonFrame(FILE* out, const DecodedFrame& frame, const std::string& fil
     std::fprintf(out, ",\"error_pct\":%.1f", JsonPercent(frame.errorPercent));
     PrintJsonFrameFields(out, frame);
     PrintJsonFile(out, file);
+    // Only with --remote, after the keys that scripts already read.
+    if (button != nullptr) {
+        std::fputs(",\"button\":", out);
+        PrintJsonString(out, button->name);
+    }
     std::fputs("}\n", out);
 }
 

@@ -110,16 +110,18 @@ void PrintTextTitle(FILE* out, const std::string& name)
     std::fprintf(out, "%s\n%s", EscapeFileName(name).c_str(), kFrameHeading);
 }
 
-void PrintTextFrame(FILE* out, const DecodedFrame& frame, int64_t count)
+void PrintTextFrame(FILE* out, const DecodedFrame& frame, int64_t count, const RemoteButton* button)
 {
     PrintTextFrameFields(out, frame, count);
+    if (button != nullptr) std::fprintf(out, "  [%s]", button->name.c_str());
     std::fputc('\n', out);
 }
 
-void RedrawTextFrame(FILE* out, const DecodedFrame& frame, bool lineEnd)
+void RedrawTextFrame(FILE* out, const DecodedFrame& frame, bool lineEnd, const RemoteButton* button)
 {
     std::fputc('\r', out);
     PrintTextFrameFields(out, frame, 1);
+    if (button != nullptr) std::fprintf(out, "  [%s]", button->name.c_str());
     if (lineEnd) std::fputc('\n', out);
 }
 

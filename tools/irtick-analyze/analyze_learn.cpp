@@ -1,0 +1,204 @@
+#include "analyze_learn.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analyze_remote.h"
+#include "link/receiver_port.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define IsInteractive() (_isatty(0) != 0)
+#else
+#include <unistd.h>
+#define IsInteractive() (isatty(STDIN_FILENO) != 0)
+#endif
+
+namespace {
+
+constexpr int kStatusDone = 0;
+constexpr int kStatusWriteFailed = 1;
+constexpr int kStatusBadFile = 2;
+constexpr char kProgramName[] = "irtick-analyze";
+// Reads of what came while a name was typed, dropped before waiting.
+constexpr int kMostDrainReads = 64;
+constexpr size_t kLongestName = 200;
+
+struct Learning {
+    std::string path;
+    std::string text;                  // the file as it stands, existing bytes first
+    std::vector<RemoteSignal> signals;  // its buttons, for names
+    std::vector<RemoteButton> buttons;  // its buttons' codes
+};
+
+// The file, or a new one's header where there is none yet.
+int32_t OpenLearning(const std::string& path, Learning* learning, std::string* message) {
+    learning->path = path;
+    FILE* probe = std::fopen(path.c_str(), "rb");
+    if (probe == nullptr && errno == ENOENT) {
+        learning->text = kRemoteFileHeader;
+        return 0;
+    }
+    if (probe != nullptr) std::fclose(probe);
+    std::vector<RemoteNote> warnings;
+    RemoteNote error;
+    if (ReadRemoteFile(path, &learning->text, &learning->signals, &warnings, &error) != 0) {
+        *message = FormatRemoteNote(path, error) + "; nothing learned into it";
+        return -1;
+    }
+    for (const RemoteNote& warning : warnings) {
+        std::fprintf(stderr, "%s: warning: %s\n", kProgramName, FormatRemoteNote(path, warning).c_str());
+    }
+    for (const RemoteSignal& signal : learning->signals) {
+        RemoteButton button;
+        button.name = signal.name;
+        if (CodeOfSignal(signal, &button.code)) learning->buttons.push_back(button);
+    }
+    return 0;
+}
+
+// The next name: false at the end of input or on an empty line.
+bool AskName(std::string* name) {
+    if (IsInteractive()) {
+        std::fputs("Button name (empty to end): ", stdout);
+        std::fflush(stdout);
+    }
+    std::string line;
+    int character = 0;
+    while ((character = std::fgetc(stdin)) != EOF && character != '\n') {
+        if (line.size() < kLongestName) line += static_cast<char>(character);
+    }
+    if (character == EOF && line.empty()) return false;
+    size_t first = 0;
+    size_t last = line.size();
+    while (first < last && (line[first] == ' ' || line[first] == '\t')) first++;
+    while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t' || line[last - 1] == '\r')) last--;
+    *name = line.substr(first, last - first);
+    return !name->empty();
+}
+
+bool IsGoodName(const std::string& name) {
+    for (unsigned char character : name) {
+        if (character < 0x20 || character == 0x7F) return false;
+    }
+    return true;
+}
+
+void DrainPort() {
+    unsigned char buffer[kReadBufferSize];
+    for (int read = 0; read < kMostDrainReads && ReadReceiver(buffer) > 0; read++) {
+    }
+}
+
+// Reads until one button's frame has come twice, or with its repeats.
+DecodedFrame WaitForButton() {
+    StreamAnalyzer* analyzer = CreateStreamAnalyzer();
+    std::vector<StreamEvent> events;
+    unsigned char buffer[kReadBufferSize];
+    bool seen = false;
+    IrCode seenCode;
+    DecodedFrame got;
+    while (analyzer != nullptr) {
+        events.clear();
+        const unsigned count = ReadReceiver(buffer);
+        if (count > 0) {
+            FeedStreamAnalyzer(analyzer, buffer, count, &events);
+        } else {
+            MarkStreamSilence(analyzer, &events);
+        }
+        for (const StreamEvent& event : events) {
+            IrCode code;
+            if (event.kind != StreamFrameEvent || !CodeOfFrame(event.frame, &code)) continue;
+            if (event.frame.repeats > 0 || (seen && IsSameCode(code, seenCode))) {
+                got = event.frame;
+                FreeStreamAnalyzer(analyzer);
+                return got;
+            }
+            seen = true;
+            seenCode = code;
+        }
+    }
+    return got;
+}
+
+const RemoteSignal* FindNamed(const Learning& learning, const std::string& name) {
+    for (const RemoteSignal& signal : learning.signals) {
+        if (signal.name == name) return &signal;
+    }
+    return nullptr;
+}
+
+// Adds the button and rewrites the file.
+int32_t AddButton(Learning* learning, const std::string& name, const DecodedFrame& frame,
+                  std::string* message) {
+    RemoteSignal signal;
+    if (!ParsedSignalOfFrame(frame, &signal)) {
+        RawSignalOfFrame(frame, &signal);
+        signal.comment = "raw: nominal marks; the receiver measures burst starts only";
+    }
+    signal.name = name;
+    std::string text = learning->text;
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += FormatRemoteSignal(signal);
+    if (ReplaceFile(learning->path, text, message) != 0) return -1;
+    learning->text = text;
+    learning->signals.push_back(signal);
+    RemoteButton button;
+    button.name = name;
+    if (CodeOfFrame(frame, &button.code)) learning->buttons.push_back(button);
+    return 0;
+}
+
+void SayWhatCame(const Learning& learning, const std::string& name, const DecodedFrame& frame) {
+    std::string said = name + ": " + DescribeFrameCode(frame);
+    if (frame.protocol == ProtocolSony) {
+        said += " (Sony's last bit runs into the pause and cannot be measured: written as 0)";
+    }
+    if (const RemoteButton* same = FindButton(learning.buttons, frame)) {
+        said += " - the same code as '" + same->name + "' already in the file";
+    }
+    std::printf("%s\n", said.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int RunLearning(const AnalyzeOptions& options)
+{
+    Learning learning;
+    std::string message;
+    if (OpenLearning(options.learnPath, &learning, &message) != 0) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+        return kStatusBadFile;
+    }
+    if (OpenReceiverPort(options.portName.c_str()) != 0) return kStatusBadFile;
+    std::fprintf(stderr, "%s: learning into %s from %s\n", kProgramName, options.learnPath.c_str(),
+                 options.portName.c_str());
+    int status = kStatusDone;
+    std::string name;
+    while (AskName(&name)) {
+        if (!IsGoodName(name)) {
+            std::printf("A name holds no control characters; try again.\n");
+            continue;
+        }
+        if (FindNamed(learning, name) != nullptr) {
+            std::printf("The file has a button named '%s' already; this one is added too.\n",
+                        name.c_str());
+        }
+        std::printf("Press %s twice (or hold it)...\n", name.c_str());
+        std::fflush(stdout);
+        DrainPort();
+        const DecodedFrame frame = WaitForButton();
+        SayWhatCame(learning, name, frame);
+        if (AddButton(&learning, name, frame, &message) != 0) {
+            std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+            status = kStatusWriteFailed;
+            break;
+        }
+    }
+    CloseReceiverPort();
+    return status;
+}

@@ -1,0 +1,44 @@
+// irtick-analyze and remote files: buttons named by --remote and --names,
+// the distinct codes written by --export in four formats, and the file
+// rewritten in one step (--export -o, --learn).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "remote/remote_codes.h"
+
+enum ExportFormat : int32_t { ExportIr, ExportLircd, ExportPronto, ExportCsv };
+
+// "ir", "lircd", "pronto", "csv": 0 and *format; -1 for another name.
+int32_t ParseExportFormat(const char* text, int32_t* format);
+
+struct RemoteButton {
+    std::string name;
+    IrCode code;
+};
+
+// The buttons of a remote file that have a code (parsed blocks, and raw
+// ones whose intervals hold a frame).  The file's warnings go to standard
+// error; 0, or -1 with *message naming the file, line and field.
+int32_t LoadRemoteButtons(const std::string& path, std::vector<RemoteButton>* buttons,
+                          std::string* message);
+
+// The first button whose code is the frame's, or nullptr.
+const RemoteButton* FindButton(const std::vector<RemoteButton>& buttons, const DecodedFrame& frame);
+
+// Keeps the frame when its code is not among *frames yet (first
+// appearance order).
+void CollectExportFrame(std::vector<DecodedFrame>* frames, const DecodedFrame& frame);
+
+// The codes as a file of `format`; each named by the first of `names` with
+// its code, else code_1, code_2, ... in order.  A code that the format
+// cannot hold is left out with a warning in *warnings.
+std::string FormatExport(int32_t format, const std::vector<DecodedFrame>& frames,
+                         const std::vector<RemoteButton>& names, std::vector<std::string>* warnings);
+
+// Writes the whole text to a new file beside `path`, then puts it in
+// place of `path` in one step: a reader (or an interrupted run) finds the
+// old file or the new one, never a part.  0, or -1 with *message.
+int32_t ReplaceFile(const std::string& path, const std::string& text, std::string* message);
