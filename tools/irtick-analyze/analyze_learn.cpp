@@ -188,9 +188,9 @@ int RunLearning(const AnalyzeOptions& options)
             std::printf("The file has a button named '%s' already; this one is added too.\n",
                         name.c_str());
         }
+        DrainPort();
         std::printf("Press %s twice (or hold it)...\n", name.c_str());
         std::fflush(stdout);
-        DrainPort();
         const DecodedFrame frame = WaitForButton();
         SayWhatCame(learning, name, frame);
         if (AddButton(&learning, name, frame, &message) != 0) {

@@ -1,0 +1,127 @@
+// irtick-analyze -p PORT --learn FILE through a pseudo-terminal: the test
+// types the names, irtick-sim makes each button's bytes and the test sends
+// them on the port.  The file grows by one block per button, its old text
+// kept byte for byte, and an interrupted run leaves what it had learned.
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "analyze_cli_program.h"
+#include "e2e_fixture.h"
+#include "remote/remote_file.h"
+
+namespace {
+
+const char kOldText[] =
+    "Filetype: IR signals file\n"
+    "Version: 1\n"
+    "# My TV, by hand   \n"
+    "#\n"
+    "name:   Old  \n"
+    "type: parsed\n"
+    "protocol: NEC\n"
+    "address: 01 00 00 00\n"
+    "command: 02 00 00 00";  // no line end at the end of the file
+
+class AnalyzeCliLearn : public IrtickE2eTest {
+protected:
+    IrtickRun* StartLearning(const std::string& path) {
+        IrtickLaunch launch;
+        launch.arguments = {PortOption(), "--learn", path};
+        return Start(launch);
+    }
+
+    // Types the name, waits until the program asks for the press, sends
+    // irtick-sim's bytes for the items and waits for what it says.
+    void Learn(IrtickRun* run, const std::string& name, const std::vector<std::string>& items,
+               const std::string& said) {
+        ASSERT_TRUE(TypeKeys(run, name + "\n"));
+        ASSERT_TRUE(ReadTerminalUntil(run, "Press " + name, kOutputTimeoutMs)) << run->output;
+        ASSERT_TRUE(WriteAll(port.master, MakeCapture(scratchDirectory, items)));
+        ASSERT_TRUE(ReadTerminalUntil(run, said, kOutputTimeoutMs)) << run->output;
+        ASSERT_TRUE(ReadTerminalUntil(run, "Button name", kOutputTimeoutMs)) << run->output;
+    }
+
+    std::vector<RemoteSignal> Signals(const std::string& path) {
+        const std::string text = ReadFileBytes(path);
+        std::vector<RemoteSignal> signals;
+        std::vector<RemoteNote> warnings;
+        RemoteNote error;
+        EXPECT_EQ(ParseRemoteText(text.data(), text.size(), &signals, &warnings, &error), 0)
+            << error.text << "\n" << text;
+        return signals;
+    }
+};
+
+TEST_F(AnalyzeCliLearn, LearnsButtonsIntoAnExistingFileKeepingItsText) {
+    const std::string path = ScratchPath("tv.ir");
+    ASSERT_TRUE(WriteFile(path, kOldText));
+    IrtickRun* run = StartLearning(path);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(ReadTerminalUntil(run, "Button name", kStartTimeoutMs)) << run->output;
+    Learn(run, "Power", {"nec:0x04:0x08:2"}, "Power: NEC 04/08");
+    Learn(run, "Vol+", {"sony12:0x12:0x01"}, "Vol+: Sony 01/12 (Sony's last bit");
+    Learn(run, "Again", {"nec:0x04:0x08", "pause:150", "nec:0x04:0x08"},
+          "the same code as 'Power' already in the file");
+    Learn(run, "Mute", {"rc5:0x14:0x0D", "pause:150", "rc5:0x14:0x0D:1"}, "Mute: RC5 14/0D");
+    ASSERT_TRUE(TypeKeys(run, "\n"));
+    ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs));
+    EXPECT_EQ(DescribeEnd(*run), ExitedWith(0)) << run->output;
+
+    const std::string text = ReadFileBytes(path);
+    EXPECT_EQ(text.compare(0, sizeof kOldText - 1, kOldText), 0) << text;
+    const std::vector<RemoteSignal> signals = Signals(path);
+    ASSERT_EQ(signals.size(), 5u) << text;
+    const char* const names[] = {"Old", "Power", "Vol+", "Again", "Mute"};
+    const int32_t protocols[] = {RemoteNec, RemoteNec, RemoteSirc, RemoteNec, RemoteRc5};
+    const uint32_t addresses[] = {0x01, 0x04, 0x01, 0x04, 0x14};
+    const uint32_t commands[] = {0x02, 0x08, 0x12, 0x08, 0x0D};
+    for (size_t index = 0; index < signals.size(); index++) {
+        EXPECT_EQ(signals[index].name, names[index]);
+        EXPECT_EQ(signals[index].protocol, protocols[index]) << names[index];
+        EXPECT_EQ(signals[index].address, addresses[index]) << names[index];
+        EXPECT_EQ(signals[index].command, commands[index]) << names[index];
+    }
+}
+
+// Ctrl+C while waiting for the third button: the two learned ones are in
+// the file, complete, and no half-written file is left beside it.
+TEST_F(AnalyzeCliLearn, InterruptedRunKeepsWhatItLearned) {
+    const std::string path = ScratchPath("new.ir");
+    IrtickRun* run = StartLearning(path);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(ReadTerminalUntil(run, "Button name", kStartTimeoutMs)) << run->output;
+    Learn(run, "Power", {"samsung:0x07:0x02:2"}, "Power: Samsung32 07/02");
+    Learn(run, "Input", {"rc6:0x00:0x38", "pause:150", "rc6:0x00:0x38:1"}, "Input: RC6 00/38");
+    ASSERT_TRUE(TypeKeys(run, "Third\n"));
+    ASSERT_TRUE(ReadTerminalUntil(run, "Press Third", kOutputTimeoutMs)) << run->output;
+    ASSERT_TRUE(TypeKeys(run, "\x03"));
+    ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs));
+    EXPECT_EQ(DescribeEnd(*run), KilledBy(SIGINT)) << run->output;
+
+    const std::vector<RemoteSignal> signals = Signals(path);
+    ASSERT_EQ(signals.size(), 2u);
+    EXPECT_EQ(signals[0].name, "Power");
+    EXPECT_EQ(signals[0].protocol, RemoteSamsung32);
+    EXPECT_EQ(signals[1].name, "Input");
+    EXPECT_EQ(signals[1].protocol, RemoteRc6);
+    EXPECT_EQ(signals[1].command, 0x38u);
+    EXPECT_EQ(ReadFileBytes(path + ".irtick-new"), "");
+}
+
+TEST_F(AnalyzeCliLearn, RefusesAFileThatIsNoRemoteFile) {
+    const std::string path = ScratchPath("capture.bin");
+    const std::string capture = MakeCapture(scratchDirectory, {"nec:0x04:0x08"});
+    ASSERT_TRUE(WriteFile(path, capture));
+    IrtickRun* run = StartLearning(path);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs));
+    EXPECT_EQ(DescribeEnd(*run), ExitedWith(2));
+    EXPECT_NE(run->output.find(path + ":1: Filetype: not a remote file"), std::string::npos)
+        << run->output;
+    EXPECT_EQ(ReadFileBytes(path), capture);
+}
+
+}  // namespace
