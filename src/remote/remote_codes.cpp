@@ -303,16 +303,22 @@ bool CodeOfSignal(const RemoteSignal& signal, IrCode* code) {
     // after a pause as it would in a capture.
     std::vector<uint8_t> bytes(1, static_cast<uint8_t>(kRawSignalPauseMicroseconds / kTickMicroseconds));
     IntervalBytesOfDurations(signal.data, kRawSignalPauseMicroseconds, &bytes);
+    const std::vector<DecodedFrame> frames = DecodeIntervalBytes(bytes);
+    return !frames.empty() && CodeOfFrame(frames[0], code);
+}
+
+std::vector<DecodedFrame> DecodeIntervalBytes(const std::vector<uint8_t>& bytes) {
+    std::vector<DecodedFrame> frames;
     StreamAnalyzer* analyzer = CreateStreamAnalyzer();
-    if (analyzer == nullptr) return false;
+    if (analyzer == nullptr) return frames;
     std::vector<StreamEvent> events;
     FeedStreamAnalyzer(analyzer, bytes.data(), bytes.size(), &events);
     FinishStreamAnalyzer(analyzer, &events);
     FreeStreamAnalyzer(analyzer);
     for (const StreamEvent& event : events) {
-        if (event.kind == StreamFrameEvent) return CodeOfFrame(event.frame, code);
+        if (event.kind == StreamFrameEvent) frames.push_back(event.frame);
     }
-    return false;
+    return frames;
 }
 
 bool ParsedSignalOfFrame(const DecodedFrame& frame, RemoteSignal* signal) {

@@ -54,6 +54,9 @@ bool NominalDurationsOfFrame(const DecodedFrame& frame, std::vector<uint32_t>* d
 void IntervalBytesOfDurations(const std::vector<uint32_t>& durations, int64_t pauseMicroseconds,
                               std::vector<uint8_t>* bytes);
 
+// The frames the engine finds in the receiver's bytes (a whole stream).
+std::vector<DecodedFrame> DecodeIntervalBytes(const std::vector<uint8_t>& bytes);
+
 // A raw block of `frame`'s nominal durations (false where it has none).
 bool RawSignalOfFrame(const DecodedFrame& frame, RemoteSignal* signal);
 

@@ -5,11 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,16 +22,7 @@ std::vector<DecodedFrame> DecodeDurations(const std::vector<uint32_t>& durations
     // starts after one.
     std::vector<uint8_t> bytes(1, static_cast<uint8_t>(kPauseMicroseconds / kTickMicroseconds));
     IntervalBytesOfDurations(durations, kPauseMicroseconds, &bytes);
-    StreamAnalyzer* analyzer = CreateStreamAnalyzer();
-    std::vector<StreamEvent> events;
-    FeedStreamAnalyzer(analyzer, bytes.data(), bytes.size(), &events);
-    FinishStreamAnalyzer(analyzer, &events);
-    FreeStreamAnalyzer(analyzer);
-    std::vector<DecodedFrame> frames;
-    for (const StreamEvent& event : events) {
-        if (event.kind == StreamFrameEvent) frames.push_back(event.frame);
-    }
-    return frames;
+    return DecodeIntervalBytes(bytes);
 }
 
 RemoteSignal Parsed(int32_t protocol, uint32_t address, uint32_t command) {
@@ -111,30 +98,27 @@ TEST(RemoteCodes, EveryParsedProtocolComesBackAsTheSameBlock) {
 
 // What the receiver cannot tell apart counts as the same button.
 TEST(RemoteCodes, EqualCodesIgnoreWhatTheReceiverCannotMeasure) {
-    const RemoteSignal pairs[][2] = {
-        {Parsed(RemoteNec, 0x04, 0x08), Parsed(RemoteNecExt, 0xFB04, 0xF708)},
-        {Parsed(RemoteSirc, 0x01, 0x15), Parsed(RemoteSirc, 0x11, 0x15)},
-        {Parsed(RemoteSirc15, 0x01, 0x15), Parsed(RemoteSirc15, 0x81, 0x15)},
-        {Parsed(RemoteRc5x, 0x01, 0x15), Parsed(RemoteRc5x, 0x01, 0x15)},
+    struct CodePair {
+        RemoteSignal first;
+        RemoteSignal second;
+        bool same;
     };
-    for (const auto& pair : pairs) {
+    const CodePair pairs[] = {
+        {Parsed(RemoteNec, 0x04, 0x08), Parsed(RemoteNecExt, 0xFB04, 0xF708), true},
+        {Parsed(RemoteSirc, 0x01, 0x15), Parsed(RemoteSirc, 0x11, 0x15), true},
+        {Parsed(RemoteSirc15, 0x01, 0x15), Parsed(RemoteSirc15, 0x81, 0x15), true},
+        {Parsed(RemoteRc5x, 0x01, 0x15), Parsed(RemoteRc5x, 0x01, 0x15), true},
+        {Parsed(RemoteRc5, 0x01, 0x15), Parsed(RemoteRc5x, 0x01, 0x15), false},
+        {Parsed(RemoteSirc, 0x01, 0x15), Parsed(RemoteSirc15, 0x01, 0x15), false},
+        {Parsed(RemoteNec, 0x04, 0x08), Parsed(RemoteSamsung32, 0x04, 0x08), false},
+    };
+    for (const CodePair& pair : pairs) {
         IrCode first;
         IrCode second;
-        ASSERT_TRUE(CodeOfSignal(pair[0], &first));
-        ASSERT_TRUE(CodeOfSignal(pair[1], &second));
-        EXPECT_TRUE(IsSameCode(first, second)) << Describe(pair[0]) << " / " << Describe(pair[1]);
-    }
-    const RemoteSignal different[][2] = {
-        {Parsed(RemoteRc5, 0x01, 0x15), Parsed(RemoteRc5x, 0x01, 0x15)},
-        {Parsed(RemoteSirc, 0x01, 0x15), Parsed(RemoteSirc15, 0x01, 0x15)},
-        {Parsed(RemoteNec, 0x04, 0x08), Parsed(RemoteSamsung32, 0x04, 0x08)},
-    };
-    for (const auto& pair : different) {
-        IrCode first;
-        IrCode second;
-        ASSERT_TRUE(CodeOfSignal(pair[0], &first));
-        ASSERT_TRUE(CodeOfSignal(pair[1], &second));
-        EXPECT_FALSE(IsSameCode(first, second)) << Describe(pair[0]) << " / " << Describe(pair[1]);
+        ASSERT_TRUE(CodeOfSignal(pair.first, &first));
+        ASSERT_TRUE(CodeOfSignal(pair.second, &second));
+        EXPECT_EQ(IsSameCode(first, second), pair.same)
+            << Describe(pair.first) << " / " << Describe(pair.second);
     }
 }
 
@@ -270,42 +254,6 @@ TEST(RemoteCodes, DatabaseFilesRoundTrip) {
     for (const std::string& failure : failures) ADD_FAILURE() << failure;
     EXPECT_EQ(equal, blocks);
     EXPECT_GT(blocks, 150);
-}
-
-void ListRemoteFiles(const std::string& folder, std::vector<std::string>* paths) {
-    DIR* directory = opendir(folder.c_str());
-    if (directory == nullptr) return;
-    while (dirent* entry = readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = folder + "/" + name;
-        struct stat status {};
-        if (stat(path.c_str(), &status) != 0) continue;
-        if (S_ISDIR(status.st_mode)) {
-            ListRemoteFiles(path, paths);
-        } else if (name.size() > 3 && name.compare(name.size() - 3, 3, ".ir") == 0) {
-            paths->push_back(path);
-        }
-    }
-    closedir(directory);
-}
-
-// The corpus beside the clone (or where $IRTICK_CORPUS_DIR says), where
-// there is one: every parsed block of its files.
-TEST(RemoteCodes, CorpusFilesRoundTrip) {
-    const char* given = std::getenv("IRTICK_CORPUS_DIR");
-    const std::string folder = std::string(given != nullptr ? given : IRTICK_CORPUS_DIR) + "/ir";
-    std::vector<std::string> paths;
-    ListRemoteFiles(folder, &paths);
-    if (paths.empty()) GTEST_SKIP() << "no corpus at " << folder;
-    int64_t blocks = 0;
-    int64_t equal = 0;
-    std::vector<std::string> failures;
-    for (const std::string& path : paths) CheckFileRoundTrip(path, &blocks, &equal, &failures);
-    for (const std::string& failure : failures) ADD_FAILURE() << failure;
-    std::printf("corpus: %zu files, %lld parsed blocks, %lld came back equal\n", paths.size(),
-                static_cast<long long>(blocks), static_cast<long long>(equal));
-    EXPECT_EQ(equal, blocks);
 }
 
 }  // namespace

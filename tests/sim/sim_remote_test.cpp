@@ -23,18 +23,6 @@ std::vector<uint8_t> BytesOf(const std::vector<std::string>& arguments) {
     return bytes;
 }
 
-std::vector<DecodedFrame> Decode(const std::vector<uint8_t>& bytes) {
-    StreamAnalyzer* analyzer = CreateStreamAnalyzer();
-    std::vector<StreamEvent> events;
-    FeedStreamAnalyzer(analyzer, bytes.data(), bytes.size(), &events);
-    FinishStreamAnalyzer(analyzer, &events);
-    FreeStreamAnalyzer(analyzer);
-    std::vector<DecodedFrame> frames;
-    for (const StreamEvent& event : events) {
-        if (event.kind == StreamFrameEvent) frames.push_back(event.frame);
-    }
-    return frames;
-}
 
 std::vector<RemoteSignal> ReadSignals(const std::string& path) {
     std::vector<RemoteSignal> signals;
@@ -45,8 +33,23 @@ std::vector<RemoteSignal> ReadSignals(const std::string& path) {
     return signals;
 }
 
+// The block that a decoded frame is written as is the block it was sent
+// from: the same protocol (NEC for Pioneer, and for an NECext block whose
+// bytes hold both complements), address and command (Sony's last bit 0).
+bool IsWrittenAs(const RemoteSignal& sent, const RemoteSignal& written) {
+    DecodedFrame frame;
+    RemoteSignal expected = sent;
+    if (FrameOfSignal(sent, &frame)) {
+        if (frame.protocol == ProtocolSony) frame.data &= ~(1ull << (frame.bits - 1));
+        ParsedSignalOfFrame(frame, &expected);
+    }
+    return expected.protocol == written.protocol && expected.address == written.address &&
+           expected.command == written.command;
+}
+
 // Every parsed button of the file, played in order, is decoded as the
-// same code (Sony's three frames per press as one press).  The parsed
+// same code and written as the same block (Sony's three frames per press
+// as one press).  The parsed
 // blocks are written to a file of their own first: how the engine reads a
 // real recording's raw block next to them is not this test's concern.
 void CheckFilePlaysAsItsButtons(const std::string& path, int64_t* buttons, int64_t* equal) {
@@ -60,14 +63,16 @@ void CheckFilePlaysAsItsButtons(const std::string& path, int64_t* buttons, int64
     ASSERT_NE(file, nullptr);
     std::fputs(FormatRemoteFile(signals).c_str(), file);
     std::fclose(file);
-    const std::vector<DecodedFrame> frames = Decode(BytesOf({"ir:" + parsedPath}));
+    const std::vector<DecodedFrame> frames = DecodeIntervalBytes(BytesOf({"ir:" + parsedPath}));
     size_t next = 0;
     for (const RemoteSignal& signal : signals) {
         IrCode expected;
         ASSERT_TRUE(CodeOfSignal(signal, &expected)) << path << ":" << signal.line;
         ++*buttons;
         IrCode got;
-        if (next < frames.size() && CodeOfFrame(frames[next], &got) && IsSameCode(expected, got)) {
+        RemoteSignal written;
+        if (next < frames.size() && CodeOfFrame(frames[next], &got) && IsSameCode(expected, got) &&
+            ParsedSignalOfFrame(frames[next], &written) && IsWrittenAs(signal, written)) {
             ++*equal;
         } else {
             ADD_FAILURE() << path << ":" << signal.line << ": " << signal.name << " came as "
@@ -81,7 +86,7 @@ void CheckFilePlaysAsItsButtons(const std::string& path, int64_t* buttons, int64
     EXPECT_EQ(next, frames.size()) << path << ": frames beyond the buttons";
 }
 
-TEST(SimRemote, ParsedButtonsOfDatabaseFilesDecodeAsTheirCodes) {
+TEST(SimRemote, ParsedButtonsOfDatabaseFilesComeBackAsTheirBlocks) {
     int64_t buttons = 0;
     int64_t equal = 0;
     for (const char* name : {"Sony_CMT-SBT20B.ir", "Philips_mcm2000.ir", "Panasonic_N2QAYB001009.ir",
@@ -107,7 +112,7 @@ void ListFiles(const std::string& folder, std::vector<std::string>* paths) {
 
 // The corpus beside the clone (or at $IRTICK_CORPUS_DIR), where there is
 // one: every parsed button of its files.
-TEST(SimRemote, ParsedButtonsOfTheCorpusDecodeAsTheirCodes) {
+TEST(SimRemote, ParsedButtonsOfTheCorpusComeBackAsTheirBlocks) {
     const char* given = std::getenv("IRTICK_CORPUS_DIR");
     const std::string folder = std::string(given != nullptr ? given : IRTICK_CORPUS_DIR) + "/ir";
     std::vector<std::string> paths;
@@ -116,7 +121,7 @@ TEST(SimRemote, ParsedButtonsOfTheCorpusDecodeAsTheirCodes) {
     int64_t buttons = 0;
     int64_t equal = 0;
     for (const std::string& path : paths) CheckFilePlaysAsItsButtons(path, &buttons, &equal);
-    std::printf("corpus: %zu files, %lld parsed buttons played, %lld decoded as their code\n",
+    std::printf("corpus: %zu files, %lld parsed buttons played, %lld decoded and written as the same block\n",
                 paths.size(), static_cast<long long>(buttons), static_cast<long long>(equal));
     EXPECT_EQ(equal, buttons);
 }
@@ -146,7 +151,7 @@ TEST(SimRemote, OneButtonByNameAndProntoCodes) {
     const std::vector<RemoteSignal> signals = ReadSignals(path);
     ASSERT_GT(signals.size(), 3u);
     const RemoteSignal& third = signals[2];
-    const std::vector<DecodedFrame> frames = Decode(BytesOf({"ir:" + path + ":" + third.name}));
+    const std::vector<DecodedFrame> frames = DecodeIntervalBytes(BytesOf({"ir:" + path + ":" + third.name}));
     ASSERT_EQ(frames.size(), 1u);
     IrCode expected;
     IrCode got;
@@ -168,7 +173,7 @@ TEST(SimRemote, OneButtonByNameAndProntoCodes) {
     for (char& character : pronto) {
         if (character == ' ') character = ',';
     }
-    const std::vector<DecodedFrame> played = Decode(BytesOf({"pronto:" + pronto}));
+    const std::vector<DecodedFrame> played = DecodeIntervalBytes(BytesOf({"pronto:" + pronto}));
     ASSERT_EQ(played.size(), 1u) << pronto;
     EXPECT_EQ(played[0].data, nec.data);
 }
