@@ -143,7 +143,7 @@ int32_t AddButton(Learning* learning, const std::string& name, const DecodedFram
     std::string text = learning->text;
     if (!text.empty() && text.back() != '\n') text += '\n';
     text += FormatRemoteSignal(signal);
-    if (ReplaceFile(learning->path, text, message) != 0) return -1;
+    if (WriteFileInPlace(learning->path, text, message) != 0) return -1;
     learning->text = text;
     learning->signals.push_back(signal);
     RemoteButton button;

@@ -40,7 +40,7 @@ int WriteExport(const AnalyzeOptions& options, const AnalyzeReport& report,
         return status;
     }
     std::string message;
-    if (ReplaceFile(options.outputPath, text, &message) != 0) {
+    if (WriteFileInPlace(options.outputPath, text, &message) != 0) {
         std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
         return kStatusOutputFailed;
     }

@@ -353,7 +353,7 @@ std::string FormatExport(int32_t format, const std::vector<DecodedFrame>& frames
     }
 }
 
-int32_t ReplaceFile(const std::string& path, const std::string& text, std::string* message) {
+int32_t WriteFileInPlace(const std::string& path, const std::string& text, std::string* message) {
     const std::string temporary = path + ".irtick-new";
     FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr) {

@@ -41,4 +41,4 @@ std::string FormatExport(int32_t format, const std::vector<DecodedFrame>& frames
 // Writes the whole text to a new file beside `path`, then puts it in
 // place of `path` in one step: a reader (or an interrupted run) finds the
 // old file or the new one, never a part.  0, or -1 with *message.
-int32_t ReplaceFile(const std::string& path, const std::string& text, std::string* message);
+int32_t WriteFileInPlace(const std::string& path, const std::string& text, std::string* message);
