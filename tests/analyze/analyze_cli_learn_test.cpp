@@ -111,6 +111,32 @@ TEST_F(AnalyzeCliLearn, InterruptedRunKeepsWhatItLearned) {
     EXPECT_EQ(ReadFileBytes(path + ".irtick-new"), "");
 }
 
+// Live --remote: each press shows its button's name as it comes, for a
+// person checking a remote or a script acting on it.
+TEST_F(AnalyzeCliLearn, LiveRemoteNamesEachPressAsItComes) {
+    const std::string path = ScratchPath("tv.ir");
+    ASSERT_TRUE(WriteFile(path, std::string(kOldText) +
+                                    "\n#\nname: Power\ntype: parsed\nprotocol: NECext\n"
+                                    "address: 04 FB 00 00\ncommand: 08 F7 00 00\n"
+                                    "#\nname: Vol+\ntype: parsed\nprotocol: SIRC\n"
+                                    "address: 11 00 00 00\ncommand: 12 00 00 00\n"));
+    const std::string logPath = ScratchPath("modem.log");
+    IrtickLaunch launch;
+    launch.arguments = {"--json", PortOption(), "--remote", path};
+    launch.modemLogPath = logPath;
+    IrtickRun* run = Start(launch);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(WaitForPowerUp(run, logPath, port.slavePath, kPowerUpTimeoutMs)) << run->output;
+    ASSERT_TRUE(WriteAll(port.master, MakeCapture(scratchDirectory, {"nec:0x04:0x08"})));
+    EXPECT_TRUE(ReadTerminalUntil(run, ",\"button\":\"Power\"}", kOutputTimeoutMs)) << run->output;
+    // Sony's last bit (the address's top bit in the file) is not measured.
+    ASSERT_TRUE(WriteAll(port.master, "\x80" + MakeCapture(scratchDirectory, {"sony12:0x12:0x01:1"})));
+    EXPECT_TRUE(ReadTerminalUntil(run, ",\"button\":\"Vol+\"}", kOutputTimeoutMs)) << run->output;
+    ASSERT_TRUE(TypeKeys(run, "q"));
+    ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs)) << run->output;
+    EXPECT_EQ(DescribeEnd(*run), ExitedWith(0));
+}
+
 TEST_F(AnalyzeCliLearn, RefusesAFileThatIsNoRemoteFile) {
     const std::string path = ScratchPath("capture.bin");
     const std::string capture = MakeCapture(scratchDirectory, {"nec:0x04:0x08"});
