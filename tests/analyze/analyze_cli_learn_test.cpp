@@ -3,8 +3,6 @@
 // them on the port.  The file grows by one block per button, its old text
 // kept byte for byte, and an interrupted run leaves what it had learned.
 
-#include <signal.h>
-
 #include <string>
 #include <vector>
 
@@ -86,11 +84,16 @@ TEST_F(AnalyzeCliLearn, LearnsButtonsIntoAnExistingFileKeepingItsText) {
     }
 }
 
-// Ctrl+C while waiting for the third button: the two learned ones are in
-// the file, complete, and no half-written file is left beside it.
+// Ctrl+C while waiting for the third button: the run ends in order (the
+// receiver powered down, DTR first); the two learned buttons are in the
+// file, complete, and no half-written file is left beside it.
 TEST_F(AnalyzeCliLearn, InterruptedRunKeepsWhatItLearned) {
     const std::string path = ScratchPath("new.ir");
-    IrtickRun* run = StartLearning(path);
+    const std::string logPath = ScratchPath("modem.log");
+    IrtickLaunch launch;
+    launch.arguments = {PortOption(), "--learn", path};
+    launch.modemLogPath = logPath;
+    IrtickRun* run = Start(launch);
     ASSERT_NE(run, nullptr);
     ASSERT_TRUE(ReadTerminalUntil(run, "Button name", kStartTimeoutMs)) << run->output;
     Learn(run, "Power", {"samsung:0x07:0x02:2"}, "Power: Samsung32 07/02");
@@ -99,7 +102,11 @@ TEST_F(AnalyzeCliLearn, InterruptedRunKeepsWhatItLearned) {
     ASSERT_TRUE(ReadTerminalUntil(run, "Press Third", kOutputTimeoutMs)) << run->output;
     ASSERT_TRUE(TypeKeys(run, "\x03"));
     ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs));
-    EXPECT_EQ(DescribeEnd(*run), KilledBy(SIGINT)) << run->output;
+    EXPECT_EQ(DescribeEnd(*run), ExitedWith(0)) << run->output;
+    const std::vector<LineState> changes = LineStateChanges(ReadModemLog(logPath), port.slavePath);
+    ASSERT_GE(changes.size(), 2u);
+    EXPECT_EQ(DescribeLineState(changes[changes.size() - 2]), DescribeLineState(LineState{0, true, false}));
+    EXPECT_EQ(DescribeLineState(changes.back()), DescribeLineState(LineState{0, false, false}));
 
     const std::vector<RemoteSignal> signals = Signals(path);
     ASSERT_EQ(signals.size(), 2u);

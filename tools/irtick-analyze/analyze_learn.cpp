@@ -9,12 +9,13 @@
 #include "analyze_remote.h"
 #include "link/receiver_port.h"
 
+#include "analyze_terminal.h"
+
 #ifdef _WIN32
 #include <io.h>
-#define IsInteractive() (_isatty(0) != 0)
 #else
+#include <poll.h>
 #include <unistd.h>
-#define IsInteractive() (isatty(STDIN_FILENO) != 0)
 #endif
 
 namespace {
@@ -60,7 +61,30 @@ int32_t OpenLearning(const std::string& path, Learning* learning, std::string* m
     return 0;
 }
 
-// The next name: false at the end of input or on an empty line.
+bool IsInteractive() {
+#ifdef _WIN32
+    return _isatty(0) != 0;
+#else
+    return isatty(STDIN_FILENO) != 0;
+#endif
+}
+
+// Until standard input has something to read: false when Ctrl+C came
+// first.  (Windows: a console read ends by itself on Ctrl+C.)
+bool AwaitInput() {
+#ifndef _WIN32
+    pollfd input = {STDIN_FILENO, POLLIN, 0};
+    constexpr int kPollMilliseconds = 100;
+    while (!WasInterrupted()) {
+        if (poll(&input, 1, kPollMilliseconds) != 0) return true;
+    }
+    return false;
+#else
+    return !WasInterrupted();
+#endif
+}
+
+// The next name: false at the end of input, on an empty line or Ctrl+C.
 bool AskName(std::string* name) {
     if (IsInteractive()) {
         std::fputs("Button name (empty to end): ", stdout);
@@ -68,6 +92,7 @@ bool AskName(std::string* name) {
     }
     std::string line;
     int character = 0;
+    if (!AwaitInput()) return false;
     while ((character = std::fgetc(stdin)) != EOF && character != '\n') {
         if (line.size() < kLongestName) line += static_cast<char>(character);
     }
@@ -93,15 +118,15 @@ void DrainPort() {
     }
 }
 
-// Reads until one button's frame has come twice, or with its repeats.
-DecodedFrame WaitForButton() {
+// Reads until one button's frame has come twice, or with its repeats:
+// true and *got; false when Ctrl+C came first.
+bool WaitForButton(DecodedFrame* got) {
     StreamAnalyzer* analyzer = CreateStreamAnalyzer();
     std::vector<StreamEvent> events;
     unsigned char buffer[kReadBufferSize];
     bool seen = false;
     IrCode seenCode;
-    DecodedFrame got;
-    while (analyzer != nullptr) {
+    while (analyzer != nullptr && !WasInterrupted()) {
         events.clear();
         const unsigned count = ReadReceiver(buffer);
         if (count > 0) {
@@ -113,15 +138,16 @@ DecodedFrame WaitForButton() {
             IrCode code;
             if (event.kind != StreamFrameEvent || !CodeOfFrame(event.frame, &code)) continue;
             if (event.frame.repeats > 0 || (seen && IsSameCode(code, seenCode))) {
-                got = event.frame;
+                *got = event.frame;
                 FreeStreamAnalyzer(analyzer);
-                return got;
+                return true;
             }
             seen = true;
             seenCode = code;
         }
     }
-    return got;
+    FreeStreamAnalyzer(analyzer);
+    return false;
 }
 
 const RemoteSignal* FindNamed(const Learning& learning, const std::string& name) {
@@ -174,7 +200,13 @@ int RunLearning(const AnalyzeOptions& options)
         std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
         return kStatusBadFile;
     }
-    if (OpenReceiverPort(options.portName.c_str()) != 0) return kStatusBadFile;
+    // Ctrl+C ends the run in order: the receiver powered down, the file
+    // as the last button left it.
+    CatchInterrupt();
+    if (OpenReceiverPort(options.portName.c_str()) != 0) {
+        ReleaseInterrupt();
+        return kStatusBadFile;
+    }
     std::fprintf(stderr, "%s: learning into %s from %s\n", kProgramName, options.learnPath.c_str(),
                  options.portName.c_str());
     int status = kStatusDone;
@@ -191,7 +223,8 @@ int RunLearning(const AnalyzeOptions& options)
         DrainPort();
         std::printf("Press %s twice (or hold it)...\n", name.c_str());
         std::fflush(stdout);
-        const DecodedFrame frame = WaitForButton();
+        DecodedFrame frame;
+        if (!WaitForButton(&frame)) break;
         SayWhatCame(learning, name, frame);
         if (AddButton(&learning, name, frame, &message) != 0) {
             std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
@@ -200,5 +233,6 @@ int RunLearning(const AnalyzeOptions& options)
         }
     }
     CloseReceiverPort();
+    ReleaseInterrupt();
     return status;
 }

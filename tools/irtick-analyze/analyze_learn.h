@@ -9,7 +9,8 @@
 // frames, or a frame and its repeats), says what it got and adds it to
 // the file, which is rewritten in one step after every button, so that
 // Ctrl+C or an unplugged adapter loses nothing learned.  An empty name (or
-// the end of standard input) ends.  The file's existing text is kept byte
+// the end of standard input) ends, and so does Ctrl+C, with the receiver
+// powered down.  The file's existing text is kept byte
 // for byte; a button whose code is in the file already is pointed out.
 // Exit status: 0 after a run, 1 when the file cannot be written, 2 when
 // the file is no remote file or the port cannot be opened.
