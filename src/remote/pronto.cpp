@@ -29,12 +29,13 @@ bool ParseWords(const std::string& text, std::vector<uint32_t>* words, std::stri
         const std::string word = text.substr(at, end - at);
         uint32_t value = 0;
         bool good = word.size() <= 4;
-        for (char character : word) {
+        for (size_t at = 0; good && at < word.size(); at++) {
+            const char character = word[at];
             int digit = -1;
             if (character >= '0' && character <= '9') digit = character - '0';
             if (character >= 'a' && character <= 'f') digit = character - 'a' + 10;
             if (character >= 'A' && character <= 'F') digit = character - 'A' + 10;
-            if (digit < 0) good = false;
+            good = digit >= 0;
             value = value * 16 + static_cast<uint32_t>(digit);
         }
         if (!good) {

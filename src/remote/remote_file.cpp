@@ -160,9 +160,9 @@ int32_t ParseFieldBytes(ParseState* state, int32_t line, int32_t field, const st
         const std::string& word = words[static_cast<size_t>(index)];
         int32_t byte = 0;
         bool good = word.size() <= 2;
-        for (char character : word) {
-            const int digit = HexDigit(character);
-            if (digit < 0) good = false;
+        for (size_t at = 0; good && at < word.size(); at++) {
+            const int digit = HexDigit(word[at]);
+            good = digit >= 0;
             byte = byte * 16 + digit;
         }
         if (!good) return Fail(state, line, kFieldNames[field], "bad hex byte '" + word + "'");
