@@ -285,6 +285,40 @@ TEST_F(AnalyzeCliRemote, ProtocolsWithoutParsedFormExportAsRaw) {
     EXPECT_NE(lircd.output.find("begin raw_codes"), std::string::npos);
 }
 
+// The "bitstring"s of the message sections in --json output, in order.
+std::vector<std::string> SectionBits(const std::string& output) {
+    std::vector<std::string> bits;
+    const std::string key = "\"bitstring\":\"";
+    for (size_t at = output.find(key); at != std::string::npos; at = output.find(key, at + 1)) {
+        const size_t start = at + key.size();
+        bits.push_back(output.substr(start, output.find('"', start) - start));
+    }
+    return bits;
+}
+
+// A long message (no protocol's frame) goes as a raw block with a comment
+// on its marks; played back, it is the same message.  Its two presses are
+// one item.
+TEST_F(AnalyzeCliRemote, LongMessagesExportAsRawBlocksThatReplayAsTheSameMessage) {
+    std::string train = "us:10000";
+    const char bits[] = "00110011001110001000010111111010001011111110101010011001";
+    for (const char* bit = bits; *bit != '\0'; ++bit) train += *bit == '1' ? ",1500" : ",600";
+    const std::string capture = CaptureFile({train, "pause:200", train});
+    const ProgramResult exported = RunAnalyze({"--export", "ir", capture});
+    ASSERT_EQ(exported.exitStatus, 0) << exported.errors;
+    const std::vector<RemoteSignal> signals = ReadSignalsOf(exported.output);
+    ASSERT_EQ(signals.size(), 1u) << exported.output;
+    EXPECT_EQ(signals[0].type, RemoteRawSignal);
+    EXPECT_NE(signals[0].comment.find("long message"), std::string::npos);
+    const std::string file = directory + "/message.ir";
+    ASSERT_TRUE(WriteFile(file, exported.output));
+    const ProgramResult replayed = RunAnalyze({"--json", CaptureFile({"ir:" + file})});
+    EXPECT_EQ(SectionBits(replayed.output), std::vector<std::string>{bits}) << replayed.output;
+    const ProgramResult csv = RunAnalyze({"--export", "csv", capture});
+    EXPECT_NE(csv.output.find(std::string("code_1,message,,,") + bits + "\n"), std::string::npos)
+        << csv.output;
+}
+
 // Each Pronto line decodes to the frame's intervals within one tick.
 TEST_F(AnalyzeCliRemote, ProntoExportDecodesToTheSameIntervals) {
     const std::string file = kFiles + "/Sony_CMT-SBT20B.ir";

@@ -27,7 +27,7 @@ int WriteExport(const AnalyzeOptions& options, const AnalyzeReport& report,
                 const std::vector<RemoteButton>& names, int status)
 {
     std::vector<std::string> warnings;
-    const std::string text = FormatExport(options.exportFormat, report.exportFrames, names, &warnings);
+    const std::string text = FormatExport(options.exportFormat, report.exportItems, names, &warnings);
     for (const std::string& warning : warnings) {
         std::fprintf(stderr, "%s: warning: %s\n", kProgramName, warning.c_str());
     }

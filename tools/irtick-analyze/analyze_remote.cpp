@@ -14,6 +14,7 @@
 
 #include "analyze_remote.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -174,18 +175,73 @@ void AppendLircdRemote(const LircdRemote& remote, std::string* out) {
     *out += "  end codes\nend remote\n\n";
 }
 
-std::string FormatLircd(const std::vector<DecodedFrame>& frames, const std::vector<std::string>& names,
+// A long message's durations: every burst-to-burst interval as received
+// (leaders, bits, the gaps between sections) split into a mark of a third
+// of the shorter bit period and the space after it, then the closing mark.
+// This receiver measures burst starts only; the marks are a guess that
+// keeps every interval.
+constexpr uint32_t kMessageCarrier = 38000;
+constexpr uint32_t kMessageMarkDivisor = 3;
+const char kMessageComment[] =
+    "raw: long message; marks are a third of the shorter bit period, the receiver measures burst starts only";
+
+void MessageDurations(const LongMessage& message, std::vector<uint32_t>* durations) {
+    std::vector<uint32_t> intervals;
+    uint32_t shortest = 0;
+    for (size_t index = 0; index < message.sections.size(); index++) {
+        const MessageSection& section = message.sections[index];
+        if (index > 0 && index - 1 < message.gapTicks.size()) {
+            for (uint8_t gap : message.gapTicks[index - 1]) {
+                intervals.push_back(UnwrapIntervalByte(gap) * static_cast<uint32_t>(kTickMicroseconds));
+            }
+        }
+        if (section.leaderMicroseconds > 0) intervals.push_back(static_cast<uint32_t>(section.leaderMicroseconds));
+        for (char bit : section.bits) {
+            intervals.push_back(static_cast<uint32_t>(bit == '1' ? section.oneMicroseconds : section.zeroMicroseconds));
+        }
+        const uint32_t shorter = static_cast<uint32_t>(std::min(section.zeroMicroseconds, section.oneMicroseconds));
+        if (shortest == 0 || (shorter > 0 && shorter < shortest)) shortest = shorter;
+    }
+    const uint32_t mark = std::max<uint32_t>(1, shortest / kMessageMarkDivisor);
+    durations->clear();
+    for (uint32_t interval : intervals) {
+        durations->push_back(mark);
+        durations->push_back(interval > mark ? interval - mark : 1);
+    }
+    durations->push_back(mark);
+}
+
+std::string MessageBits(const LongMessage& message) {
+    std::string bits;
+    for (const MessageSection& section : message.sections) bits += (bits.empty() ? "" : " ") + section.bits;
+    return bits;
+}
+
+// An item's durations and carrier: a frame's nominal ones, a message's
+// guessed marks.  false where there are none.
+bool ItemDurations(const ExportItem& item, std::vector<uint32_t>* durations, uint32_t* carrier) {
+    if (!item.isMessage) return NominalDurationsOfFrame(item.frame, durations, carrier);
+    MessageDurations(item.message, durations);
+    *carrier = kMessageCarrier;
+    return true;
+}
+
+const char* ItemProtocolName(const ExportItem& item) {
+    return item.isMessage ? "message" : ProtocolName(item.frame.protocol);
+}
+
+std::string FormatLircd(const std::vector<ExportItem>& items, const std::vector<std::string>& names,
                         std::vector<std::string>* warnings) {
     std::vector<LircdRemote> remotes;
     std::string raw;
-    for (size_t index = 0; index < frames.size(); index++) {
-        const DecodedFrame& frame = frames[index];
-        const LircdShape* shape = FindLircdShape(frame.protocol);
+    for (size_t index = 0; index < items.size(); index++) {
+        const DecodedFrame& frame = items[index].frame;
+        const LircdShape* shape = items[index].isMessage ? nullptr : FindLircdShape(frame.protocol);
         if (shape == nullptr) {
             std::vector<uint32_t> durations;
             uint32_t carrier = 0;
-            if (!NominalDurationsOfFrame(frame, &durations, &carrier)) {
-                warnings->push_back(names[index] + ": no timings for " + ProtocolName(frame.protocol) +
+            if (!ItemDurations(items[index], &durations, &carrier)) {
+                warnings->push_back(names[index] + ": no timings for " + ItemProtocolName(items[index]) +
                                     "; left out");
                 continue;
             }
@@ -237,10 +293,15 @@ std::string CsvField(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string FormatCsv(const std::vector<DecodedFrame>& frames, const std::vector<std::string>& names) {
+std::string FormatCsv(const std::vector<ExportItem>& items, const std::vector<std::string>& names) {
     std::string out = "name,protocol,address,command,data\n";
-    for (size_t index = 0; index < frames.size(); index++) {
-        const DecodedFrame& frame = frames[index];
+    for (size_t index = 0; index < items.size(); index++) {
+        if (items[index].isMessage) {
+            // A message's data: its sections' bits in the order received.
+            out += CsvField(names[index]) + ",message,,," + MessageBits(items[index].message) + "\n";
+            continue;
+        }
+        const DecodedFrame& frame = items[index].frame;
         out += CsvField(names[index]) + "," + ProtocolName(frame.protocol) + ",";
         if (frame.address != kNoValue) out += Printed("0x%X", static_cast<unsigned>(frame.address));
         out += ",";
@@ -250,18 +311,19 @@ std::string FormatCsv(const std::vector<DecodedFrame>& frames, const std::vector
     return out;
 }
 
-std::string FormatIrFile(const std::vector<DecodedFrame>& frames, const std::vector<std::string>& names,
+std::string FormatIrFile(const std::vector<ExportItem>& items, const std::vector<std::string>& names,
                          std::vector<std::string>* warnings) {
     std::vector<RemoteSignal> signals;
-    for (size_t index = 0; index < frames.size(); index++) {
+    for (size_t index = 0; index < items.size(); index++) {
         RemoteSignal signal;
-        if (!ParsedSignalOfFrame(frames[index], &signal)) {
-            if (!RawSignalOfFrame(frames[index], &signal)) {
-                warnings->push_back(names[index] + ": no timings for " +
-                                    ProtocolName(frames[index].protocol) + "; left out");
+        if (items[index].isMessage || !ParsedSignalOfFrame(items[index].frame, &signal)) {
+            signal.type = RemoteRawSignal;
+            if (!ItemDurations(items[index], &signal.data, &signal.frequency)) {
+                warnings->push_back(names[index] + ": no timings for " + ItemProtocolName(items[index]) +
+                                    "; left out");
                 continue;
             }
-            signal.comment = kRawComment;
+            signal.comment = items[index].isMessage ? kMessageComment : kRawComment;
             signal.dutyCycle = kRawDutyCycle;
         }
         signal.name = names[index];
@@ -270,14 +332,14 @@ std::string FormatIrFile(const std::vector<DecodedFrame>& frames, const std::vec
     return FormatRemoteFile(signals);
 }
 
-std::string FormatProntoLines(const std::vector<DecodedFrame>& frames,
+std::string FormatProntoLines(const std::vector<ExportItem>& items,
                               const std::vector<std::string>& names, std::vector<std::string>* warnings) {
     std::string out;
-    for (size_t index = 0; index < frames.size(); index++) {
+    for (size_t index = 0; index < items.size(); index++) {
         std::vector<uint32_t> durations;
         uint32_t carrier = 0;
-        if (!NominalDurationsOfFrame(frames[index], &durations, &carrier)) {
-            warnings->push_back(names[index] + ": no timings for " + ProtocolName(frames[index].protocol) +
+        if (!ItemDurations(items[index], &durations, &carrier)) {
+            warnings->push_back(names[index] + ": no timings for " + ItemProtocolName(items[index]) +
                                 "; left out");
             continue;
         }
@@ -328,28 +390,41 @@ const RemoteButton* FindButton(const std::vector<RemoteButton>& buttons, const D
     return nullptr;
 }
 
-void CollectExportFrame(std::vector<DecodedFrame>* frames, const DecodedFrame& frame) {
+void CollectExportFrame(std::vector<ExportItem>* items, const DecodedFrame& frame) {
     IrCode code;
     if (!CodeOfFrame(frame, &code)) return;
-    for (const DecodedFrame& known : *frames) {
+    for (const ExportItem& known : *items) {
         IrCode knownCode;
-        if (CodeOfFrame(known, &knownCode) && IsSameCode(knownCode, code)) return;
+        if (!known.isMessage && CodeOfFrame(known.frame, &knownCode) && IsSameCode(knownCode, code)) return;
     }
-    frames->push_back(frame);
+    ExportItem item;
+    item.frame = frame;
+    items->push_back(item);
 }
 
-std::string FormatExport(int32_t format, const std::vector<DecodedFrame>& frames,
+void CollectExportMessage(std::vector<ExportItem>* items, const LongMessage& message) {
+    const std::string bits = MessageBits(message);
+    for (const ExportItem& known : *items) {
+        if (known.isMessage && MessageBits(known.message) == bits) return;
+    }
+    ExportItem item;
+    item.isMessage = true;
+    item.message = message;
+    items->push_back(item);
+}
+
+std::string FormatExport(int32_t format, const std::vector<ExportItem>& items,
                          const std::vector<RemoteButton>& names, std::vector<std::string>* warnings) {
     std::vector<std::string> chosen;
-    for (size_t index = 0; index < frames.size(); index++) {
-        const RemoteButton* button = FindButton(names, frames[index]);
+    for (size_t index = 0; index < items.size(); index++) {
+        const RemoteButton* button = items[index].isMessage ? nullptr : FindButton(names, items[index].frame);
         chosen.push_back(button != nullptr ? button->name : "code_" + std::to_string(index + 1));
     }
     switch (format) {
-        case ExportLircd: return FormatLircd(frames, chosen, warnings);
-        case ExportPronto: return FormatProntoLines(frames, chosen, warnings);
-        case ExportCsv: return FormatCsv(frames, chosen);
-        default: return FormatIrFile(frames, chosen, warnings);
+        case ExportLircd: return FormatLircd(items, chosen, warnings);
+        case ExportPronto: return FormatProntoLines(items, chosen, warnings);
+        case ExportCsv: return FormatCsv(items, chosen);
+        default: return FormatIrFile(items, chosen, warnings);
     }
 }
 

@@ -28,14 +28,23 @@ int32_t LoadRemoteButtons(const std::string& path, std::vector<RemoteButton>* bu
 // The first button whose code is the frame's, or nullptr.
 const RemoteButton* FindButton(const std::vector<RemoteButton>& buttons, const DecodedFrame& frame);
 
-// Keeps the frame when its code is not among *frames yet (first
-// appearance order).
-void CollectExportFrame(std::vector<DecodedFrame>* frames, const DecodedFrame& frame);
+// What --export writes: a frame's code, or a long message (which no
+// protocol claims, and which is written as raw durations).
+struct ExportItem {
+    bool isMessage = false;
+    DecodedFrame frame;
+    LongMessage message;
+};
 
-// The codes as a file of `format`; each named by the first of `names` with
-// its code, else code_1, code_2, ... in order.  A code that the format
-// cannot hold is left out with a warning in *warnings.
-std::string FormatExport(int32_t format, const std::vector<DecodedFrame>& frames,
+// Keep the frame, or the message, when no item holds its code (the same
+// bits in every section, for a message) yet: first appearance order.
+void CollectExportFrame(std::vector<ExportItem>* items, const DecodedFrame& frame);
+void CollectExportMessage(std::vector<ExportItem>* items, const LongMessage& message);
+
+// The items as a file of `format`; a frame named by the first of `names`
+// with its code, else code_1, code_2, ... in order.  An item that the
+// format cannot hold is left out with a warning in *warnings.
+std::string FormatExport(int32_t format, const std::vector<ExportItem>& items,
                          const std::vector<RemoteButton>& names, std::vector<std::string>* warnings);
 
 // Writes the whole text to a new file beside `path`, then puts it in

@@ -121,7 +121,7 @@ void ShowFrame(AnalyzeReport* report, const DecodedFrame& frame)
             PrintJsonFrame(report->out, frame, report->file, FindButton(report->buttons, frame));
             break;
         case AnalyzeSimForm: AddSimFrame(report, frame); break;
-        case AnalyzeExportForm: CollectExportFrame(&report->exportFrames, frame); break;
+        case AnalyzeExportForm: CollectExportFrame(&report->exportItems, frame); break;
         default: break;  // the histogram shows bytes, not frames
     }
 }
@@ -155,6 +155,7 @@ void ShowMessage(AnalyzeReport* report, const LongMessage& message)
             break;
         case AnalyzeJsonForm: PrintJsonMessage(report->out, message, record, report->file); break;
         case AnalyzeSimForm: AddSimMessage(report, message); break;
+        case AnalyzeExportForm: CollectExportMessage(&report->exportItems, message); break;
         default: break;  // --diff shows them at the end of the capture
     }
 }

@@ -91,7 +91,7 @@ struct AnalyzeReport {
     // --remote: the buttons that name presses; --export: the distinct
     // codes of all captures, in order of first appearance.
     std::vector<RemoteButton> buttons;
-    std::vector<DecodedFrame> exportFrames;
+    std::vector<ExportItem> exportItems;
 };
 
 // Starts a fresh capture; `name` titles it in the text form.
