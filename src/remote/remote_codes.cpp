@@ -90,7 +90,7 @@ int32_t SonyBitsOf(int32_t protocol) {
 
 // Nominal timings in microseconds, as the protocols' published figures
 // give them (the structs are in remote_codes.h).
-const PulseTiming kPulseTimings[] = {
+const NominalPulseTiming kPulseTimings[] = {
     // protocol         carrier leader       zero      one        MSB    close
     {ProtocolNec,       38000, 9000, 4500, 563, 562, 563, 1687, false, true},
     {ProtocolSamsung32, 38000, 4500, 4500, 560, 560, 560, 1690, false, true},
@@ -103,7 +103,7 @@ const PulseTiming kPulseTimings[] = {
 // Sharp's second frame (inverted) starts this long after the first.
 constexpr uint32_t kSharpPairMicroseconds = 40000;
 
-const BiPhaseTiming kBiPhaseTimings[] = {
+const NominalBiPhaseTiming kBiPhaseTimings[] = {
     {ProtocolRc5, 36000, 8000.0 / 9, 0, 0, false, -1},
     {ProtocolRc6, 36000, 4000.0 / 9, 6, 2, true, 4},
 };
@@ -120,7 +120,7 @@ void AddDuration(bool mark, uint32_t microseconds, std::vector<uint32_t>* durati
     durations->push_back(microseconds);
 }
 
-void AppendPulseFrame(const PulseTiming& timing, uint64_t data, int32_t bits,
+void AppendPulseFrame(const NominalPulseTiming& timing, uint64_t data, int32_t bits,
                       std::vector<uint32_t>* durations) {
     if (timing.leaderMark > 0) {
         AddDuration(true, timing.leaderMark, durations);
@@ -145,7 +145,7 @@ uint32_t SumOf(const std::vector<uint32_t>& durations) {
     return sum;
 }
 
-void AppendBiPhaseFrame(const BiPhaseTiming& timing, uint64_t data, int32_t bits,
+void AppendBiPhaseFrame(const NominalBiPhaseTiming& timing, uint64_t data, int32_t bits,
                         std::vector<uint32_t>* durations) {
     // Cells first (a mark or a space each), each begun at round(k x T) so
     // that no rounding adds up.
@@ -177,15 +177,15 @@ void AppendBiPhaseFrame(const BiPhaseTiming& timing, uint64_t data, int32_t bits
 
 }  // namespace
 
-const PulseTiming* FindPulseTiming(int32_t protocol) {
-    for (const PulseTiming& timing : kPulseTimings) {
+const NominalPulseTiming* FindNominalPulseTiming(int32_t protocol) {
+    for (const NominalPulseTiming& timing : kPulseTimings) {
         if (timing.protocol == protocol) return &timing;
     }
     return nullptr;
 }
 
-const BiPhaseTiming* FindBiPhaseTiming(int32_t protocol) {
-    for (const BiPhaseTiming& timing : kBiPhaseTimings) {
+const NominalBiPhaseTiming* FindNominalBiPhaseTiming(int32_t protocol) {
+    for (const NominalBiPhaseTiming& timing : kBiPhaseTimings) {
         if (timing.protocol == protocol) return &timing;
     }
     return nullptr;
@@ -379,7 +379,7 @@ bool ParsedSignalOfFrame(const DecodedFrame& frame, RemoteSignal* signal) {
 bool NominalDurationsOfFrame(const DecodedFrame& frame, std::vector<uint32_t>* durations,
                              uint32_t* carrier) {
     durations->clear();
-    if (const PulseTiming* timing = FindPulseTiming(frame.protocol)) {
+    if (const NominalPulseTiming* timing = FindNominalPulseTiming(frame.protocol)) {
         *carrier = timing->carrier;
         AppendPulseFrame(*timing, frame.data, frame.bits, durations);
         if (frame.protocol == ProtocolSharp) {
@@ -388,7 +388,7 @@ bool NominalDurationsOfFrame(const DecodedFrame& frame, std::vector<uint32_t>* d
         }
         return true;
     }
-    if (const BiPhaseTiming* timing = FindBiPhaseTiming(frame.protocol)) {
+    if (const NominalBiPhaseTiming* timing = FindNominalBiPhaseTiming(frame.protocol)) {
         *carrier = timing->carrier;
         AppendBiPhaseFrame(*timing, frame.data, frame.bits, durations);
         return true;

@@ -65,7 +65,7 @@ std::string DescribeFrameCode(const DecodedFrame& frame);
 
 // Nominal timings in microseconds.  Pulse distance and pulse width: a bit
 // is a mark and a space; most protocols end with a closing mark.
-struct PulseTiming {
+struct NominalPulseTiming {
     int32_t protocol;  // an IrProtocol
     uint32_t carrier;
     uint32_t leaderMark;  // 0: no leader
@@ -79,7 +79,7 @@ struct PulseTiming {
 };
 
 // Bi-phase: every bit two half-bit cells of T, one mark, one space.
-struct BiPhaseTiming {
+struct NominalBiPhaseTiming {
     int32_t protocol;
     uint32_t carrier;
     double halfBit;
@@ -90,5 +90,5 @@ struct BiPhaseTiming {
 };
 
 // The protocol's timing, or nullptr where it is not of that kind.
-const PulseTiming* FindPulseTiming(int32_t protocol);
-const BiPhaseTiming* FindBiPhaseTiming(int32_t protocol);
+const NominalPulseTiming* FindNominalPulseTiming(int32_t protocol);
+const NominalBiPhaseTiming* FindNominalBiPhaseTiming(int32_t protocol);

@@ -98,7 +98,7 @@ uint64_t SentOrderValue(const DecodedFrame& frame, int32_t* bits) {
         return frame.data & kRc5SentBitsMask & ~kRc5ToggleBit;
     }
     if (frame.protocol == ProtocolRc6) return frame.data & ~kRc6ToggleBit;
-    const PulseTiming* timing = FindPulseTiming(frame.protocol);
+    const NominalPulseTiming* timing = FindNominalPulseTiming(frame.protocol);
     if (timing == nullptr || timing->msbFirst) return frame.data;
     uint64_t value = 0;
     for (int32_t bit = 0; bit < frame.bits; bit++) value = value << 1 | ((frame.data >> bit) & 1u);
@@ -137,14 +137,14 @@ void AppendLircdRemote(const LircdRemote& remote, std::string* out) {
     *out += "begin remote\n  name  " + name + "\n";
     *out += Printed("  bits  %d\n  flags %s\n  eps   30\n  aeps  100\n", remote.codeBits,
                     remote.shape->flags);
-    if (const PulseTiming* timing = FindPulseTiming(remote.protocol)) {
+    if (const NominalPulseTiming* timing = FindNominalPulseTiming(remote.protocol)) {
         if (timing->leaderMark > 0) {
             *out += Printed("  header  %u %u\n", timing->leaderMark, timing->leaderSpace);
         }
         *out += Printed("  one     %u %u\n  zero    %u %u\n", timing->oneMark, timing->oneSpace,
                         timing->zeroMark, timing->zeroSpace);
         if (timing->closingMark) *out += Printed("  ptrail  %u\n", timing->zeroMark);
-    } else if (const BiPhaseTiming* biphase = FindBiPhaseTiming(remote.protocol)) {
+    } else if (const NominalBiPhaseTiming* biphase = FindNominalBiPhaseTiming(remote.protocol)) {
         const unsigned half = static_cast<unsigned>(biphase->halfBit + 0.5);
         if (biphase->leaderMarkCells > 0) {
             *out += Printed("  header  %u %u\n",
