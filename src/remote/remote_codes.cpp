@@ -27,6 +27,13 @@ constexpr int32_t kRc5SecondStartBit = 12;
 constexpr int32_t kRc5AddressShift = 6;
 constexpr uint32_t kRc5CommandMask = 0x3F;
 constexpr uint32_t kRc5ExtendedCommand = 0x40;
+// NEC42: 13 address bits, the 13 inverted, 8 command bits, the 8 inverted.
+constexpr int32_t kNec42Bits = 42;
+constexpr int32_t kNec42AddressBits = 13;
+constexpr uint32_t kNec42AddressMask = 0x1FFF;
+// RCA: 12 bits (4 address, 8 command), then the 12 inverted.
+constexpr int32_t kRcaHalfBits = 12;
+constexpr uint64_t kRcaHalfMask = 0xFFF;
 // RC6 mode 0's 21 bits: start bit, mode 000, toggle, address, command.
 constexpr int32_t kRc6Bits = 21;
 constexpr int32_t kRc6StartBit = 20;
@@ -99,6 +106,8 @@ const NominalPulseTiming kPulseTimings[] = {
     {ProtocolKaseikyo,  37000, 3456, 1728, 432, 432, 432, 1296, false, true},
     {ProtocolSharp,     38000,    0,    0, 320, 680, 320, 1680, false, true},
     {ProtocolSony,      40000, 2400,  600, 600, 600, 1200, 600, false, false},
+    {ProtocolNec42,     38000, 9000, 4500, 563, 562, 563, 1687, false, true},
+    {ProtocolRca,       56000, 4000, 4000, 500, 1000, 500, 2000, true,  true},
 };
 // Sharp's second frame (inverted) starts this long after the first.
 constexpr uint32_t kSharpPairMicroseconds = 40000;
@@ -208,6 +217,8 @@ bool CodeOfFrame(const DecodedFrame& frame, IrCode* code) {
         case ProtocolKaseikyo: code->value &= ~kKaseikyoCheckedBits; break;
         case ProtocolRc5:
         case ProtocolRc6:
+        case ProtocolNec42:
+        case ProtocolRca:
             code->value = static_cast<uint64_t>(frame.address) << kByteBits |
                           static_cast<uint32_t>(frame.command);
             break;
@@ -280,7 +291,27 @@ bool FrameOfSignal(const RemoteSignal& signal, DecodedFrame* frame) {
             frame->bits = kKaseikyoBits;
             frame->data = KaseikyoData(address, command);
             return true;
-        default: return false;  // NEC42, RCA: no frame of this engine's
+        case RemoteNec42:
+            // 13 address bits, the 13 inverted, the command, the command inverted.
+            frame->protocol = ProtocolNec42;
+            frame->bits = kNec42Bits;
+            frame->data = address | static_cast<uint64_t>(~address & kNec42AddressMask) << kNec42AddressBits |
+                          static_cast<uint64_t>(command) << (2 * kNec42AddressBits) |
+                          static_cast<uint64_t>(~command & kByteMask) << (2 * kNec42AddressBits + kByteBits);
+            frame->address = static_cast<int32_t>(address);
+            frame->command = static_cast<int32_t>(command);
+            return true;
+        case RemoteRca: {
+            // Sent highest bit first: the address, the command, then both inverted.
+            const uint64_t half = static_cast<uint64_t>(address) << kByteBits | command;
+            frame->protocol = ProtocolRca;
+            frame->bits = 2 * kRcaHalfBits;
+            frame->data = half << kRcaHalfBits | (~half & kRcaHalfMask);
+            frame->address = static_cast<int32_t>(address);
+            frame->command = static_cast<int32_t>(command);
+            return true;
+        }
+        default: return false;
     }
 }
 
@@ -363,6 +394,13 @@ bool ParsedSignalOfFrame(const DecodedFrame& frame, RemoteSignal* signal) {
                               ((1u << RemoteAddressBits(protocol)) - 1);
             return true;
         }
+        case ProtocolNec42:
+        case ProtocolRca:
+            if (frame.address == kNoValue || frame.command == kNoValue) return false;
+            signal->protocol = frame.protocol == ProtocolNec42 ? RemoteNec42 : RemoteRca;
+            signal->address = static_cast<uint32_t>(frame.address);
+            signal->command = static_cast<uint32_t>(frame.command);
+            return true;
         case ProtocolKaseikyo:
             signal->protocol = RemoteKaseikyo;
             signal->address = static_cast<uint32_t>((data >> kKaseikyoGenre1Shift) & kNibbleMask) << 4 |

@@ -89,6 +89,8 @@ TEST(RemoteCodes, EveryParsedProtocolComesBackAsTheSameBlock) {
         {Parsed(RemoteSirc, 0x11, 0x15), Parsed(RemoteSirc, 0x01, 0x15)},
         {Parsed(RemoteSirc20, 0x1B3A, 0x33), Parsed(RemoteSirc20, 0x0B3A, 0x33)},
         {Parsed(RemoteKaseikyo, 0x00200280, 0x3D), Parsed(RemoteKaseikyo, 0x00200280, 0x3D)},
+        {Parsed(RemoteNec42, 0x1A2B, 0x5C), Parsed(RemoteNec42, 0x1A2B, 0x5C)},
+        {Parsed(RemoteRca, 0x0F, 0x35), Parsed(RemoteRca, 0x0F, 0x35)},
         {Parsed(RemoteKaseikyo, 0x03325401, 0x2A1), Parsed(RemoteKaseikyo, 0x03325401, 0x2A1)},
     };
     for (const RoundTripCase& item : cases) {

@@ -77,6 +77,8 @@ std::string ParsedItemText(const RemoteSignal& signal) {
                 return "nec:" + Hex(address & kByteMask) + ":" + Hex(command & kByteMask);
             }
             return "nec:" + Hex(address) + ":" + Hex(command & kByteMask);
+        case RemoteNec42: return "nec42:" + Hex(address) + ":" + Hex(command);
+        case RemoteRca: return "rca:" + Hex(address) + ":" + Hex(command);
         case RemoteSamsung32: return "samsung:" + Hex(address) + ":" + Hex(command);
         case RemoteRc5: return "rc5:" + Hex(address) + ":" + Hex(command);
         case RemoteRc5x: return "rc5:" + Hex(address) + ":" + Hex(command | kRc5ExtendedCommand);
