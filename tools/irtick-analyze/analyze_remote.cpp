@@ -218,16 +218,18 @@ std::string MessageBits(const LongMessage& message) {
 }
 
 // An item's durations and carrier: a frame's nominal ones, a message's
-// guessed marks.  false where there are none.
-bool ItemDurations(const ExportItem& item, std::vector<uint32_t>* durations, uint32_t* carrier) {
-    if (!item.isMessage) return NominalDurationsOfFrame(item.frame, durations, carrier);
-    MessageDurations(item.message, durations);
-    *carrier = kMessageCarrier;
-    return true;
-}
-
-const char* ItemProtocolName(const ExportItem& item) {
-    return item.isMessage ? "message" : ProtocolName(item.frame.protocol);
+// guessed marks.  false, with a warning naming the item, where there are
+// none.
+bool ItemDurations(const ExportItem& item, const std::string& name, std::vector<uint32_t>* durations,
+                   uint32_t* carrier, std::vector<std::string>* warnings) {
+    if (item.isMessage) {
+        MessageDurations(item.message, durations);
+        *carrier = kMessageCarrier;
+        return true;
+    }
+    if (NominalDurationsOfFrame(item.frame, durations, carrier)) return true;
+    warnings->push_back(name + ": no timings for " + ProtocolName(item.frame.protocol) + "; left out");
+    return false;
 }
 
 std::string FormatLircd(const std::vector<ExportItem>& items, const std::vector<std::string>& names,
@@ -240,11 +242,7 @@ std::string FormatLircd(const std::vector<ExportItem>& items, const std::vector<
         if (shape == nullptr) {
             std::vector<uint32_t> durations;
             uint32_t carrier = 0;
-            if (!ItemDurations(items[index], &durations, &carrier)) {
-                warnings->push_back(names[index] + ": no timings for " + ItemProtocolName(items[index]) +
-                                    "; left out");
-                continue;
-            }
+            if (!ItemDurations(items[index], names[index], &durations, &carrier, warnings)) continue;
             raw += "    name " + names[index] + "\n";
             for (size_t at = 0; at < durations.size(); at++) {
                 raw += Printed(at % 6 == 0 ? "      %u" : " %u", durations[at]);
@@ -318,11 +316,7 @@ std::string FormatIrFile(const std::vector<ExportItem>& items, const std::vector
         RemoteSignal signal;
         if (items[index].isMessage || !ParsedSignalOfFrame(items[index].frame, &signal)) {
             signal.type = RemoteRawSignal;
-            if (!ItemDurations(items[index], &signal.data, &signal.frequency)) {
-                warnings->push_back(names[index] + ": no timings for " + ItemProtocolName(items[index]) +
-                                    "; left out");
-                continue;
-            }
+            if (!ItemDurations(items[index], names[index], &signal.data, &signal.frequency, warnings)) continue;
             signal.comment = items[index].isMessage ? kMessageComment : kRawComment;
             signal.dutyCycle = kRawDutyCycle;
         }
@@ -338,11 +332,7 @@ std::string FormatProntoLines(const std::vector<ExportItem>& items,
     for (size_t index = 0; index < items.size(); index++) {
         std::vector<uint32_t> durations;
         uint32_t carrier = 0;
-        if (!ItemDurations(items[index], &durations, &carrier)) {
-            warnings->push_back(names[index] + ": no timings for " + ItemProtocolName(items[index]) +
-                                "; left out");
-            continue;
-        }
+        if (!ItemDurations(items[index], names[index], &durations, &carrier, warnings)) continue;
         out += names[index] + ": " + FormatPronto(durations, carrier, kProntoTrailingSpace) + "\n";
     }
     return out;
