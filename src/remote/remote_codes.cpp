@@ -105,11 +105,12 @@ const NominalPulseTiming kPulseTimings[] = {
     {ProtocolLg,        38000, 9000, 4500, 560, 560, 560, 1690, true,  true},
     {ProtocolKaseikyo,  37000, 3456, 1728, 432, 432, 432, 1296, false, true},
     {ProtocolSharp,     38000,    0,    0, 320, 680, 320, 1680, false, true},
+    {ProtocolDenon,     38000,    0,    0, 320, 680, 320, 1680, false, true},
     {ProtocolSony,      40000, 2400,  600, 600, 600, 1200, 600, false, false},
     {ProtocolNec42,     38000, 9000, 4500, 563, 562, 563, 1687, false, true},
     {ProtocolRca,       56000, 4000, 4000, 500, 1000, 500, 2000, true,  true},
 };
-// Sharp's second frame (inverted) starts this long after the first.
+// Sharp's (and Denon's) second frame, inverted, starts this long after the first.
 constexpr uint32_t kSharpPairMicroseconds = 40000;
 
 const NominalBiPhaseTiming kBiPhaseTimings[] = {
@@ -420,7 +421,7 @@ bool NominalDurationsOfFrame(const DecodedFrame& frame, std::vector<uint32_t>* d
     if (const NominalPulseTiming* timing = FindNominalPulseTiming(frame.protocol)) {
         *carrier = timing->carrier;
         AppendPulseFrame(*timing, frame.data, frame.bits, durations);
-        if (frame.protocol == ProtocolSharp) {
+        if (frame.protocol == ProtocolSharp || frame.protocol == ProtocolDenon) {
             AddDuration(false, kSharpPairMicroseconds - SumOf(*durations), durations);
             AppendPulseFrame(*timing, frame.data ^ kSharpInvertedBits, frame.bits, durations);
         }

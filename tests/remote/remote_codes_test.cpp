@@ -137,6 +137,7 @@ TEST(RemoteCodes, RawBlocksOfFramesDecodeToTheSameFrame) {
         {ProtocolJvc, 16, 0xC503},
         {ProtocolLg, 28, 0x88000FF},
         {ProtocolSharp, 15, 0x2000 | (0x3C << 5) | 0x11},
+        {ProtocolDenon, 15, 0x0B42},
         {ProtocolNec, 32, 0xE51A00FF},
     };
     for (const FrameCase& item : cases) {
