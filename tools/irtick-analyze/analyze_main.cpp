@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "analyze_input.h"
 #include "analyze_learn.h"
@@ -85,6 +86,18 @@ void ReportUnreadableCapture(const AnalyzeReport& report, const std::string& cap
                  reason.c_str());
 }
 
+// Closes the --html file; a failed write or close is the run's failure.
+int FinishHtmlFile(AnalyzeReport* report, bool htmlToFile, const std::string& path, int status)
+{
+    if (!htmlToFile) return status;
+    const bool failed = std::ferror(report->out) != 0;
+    if (std::fclose(report->out) != 0 || failed) {
+        std::fprintf(stderr, "%s: %s: %s\n", kProgramName, EscapeFileName(path).c_str(), std::strerror(errno));
+        return kStatusOutputFailed;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -121,8 +134,24 @@ int main(int argc, char** argv)
         return kStatusBadUsage;
     }
     if (!options.learnPath.empty()) return FinishStandardOutput(RunLearning(options));
+    // --html FILE: the page goes there, created or replaced.
+    const bool htmlToFile = options.form == AnalyzeHtmlForm && options.htmlPath != "-";
+    if (htmlToFile) {
+        report.out = std::fopen(options.htmlPath.c_str(), "wb");
+        if (report.out == nullptr) {
+            std::fprintf(stderr, "%s: %s: %s\n", kProgramName, EscapeFileName(options.htmlPath).c_str(),
+                         std::strerror(errno));
+            return kStatusOutputFailed;
+        }
+    }
+    if (options.form == AnalyzeHtmlForm) {
+        BeginHtmlPage(report.out, options.portName.empty() ? options.captures
+                                                           : std::vector<std::string>{options.portName});
+    }
     if (!options.portName.empty()) {
-        return FinishStandardOutput(RunLiveAnalysis(options, &report));
+        // The live run ends the report (the page's end) itself.
+        const int liveStatus = RunLiveAnalysis(options, &report);
+        return FinishStandardOutput(FinishHtmlFile(&report, htmlToFile, options.htmlPath, liveStatus));
     }
 
     // Every capture is analysed, also after one that cannot be read.
@@ -144,5 +173,6 @@ int main(int argc, char** argv)
     EndReport(&report);
     if (options.form == AnalyzeExportForm) status = WriteExport(options, report, names, status);
     NoteOutputError(&outputError);
-    return FinishStandardOutput(status, outputError);
+    return FinishStandardOutput(FinishHtmlFile(&report, htmlToFile, options.htmlPath, status),
+                                outputError);
 }

@@ -22,6 +22,8 @@ const char kAnalyzeUsage[] =
     "  --histogram     the intervals as a histogram\n"
     "  --diff          the long messages of each shape side by side, the\n"
     "                  bytes and bits that change, the checksum that holds\n"
+    "  --html FILE     one HTML page with a timing diagram of every press,\n"
+    "                  the summary and the histogram (- : standard output)\n"
     "  --crlf          the capture went through a Windows text stream:\n"
     "                  every 13 10 pair is read as 10\n"
     "  -p, --port PORT read the receiver on PORT (COMn, /dev/ttyUSB0, ...)\n"
@@ -46,6 +48,7 @@ enum LongOnlyOption : int {
     kOptionSim,
     kOptionHistogram,
     kOptionDiff,
+    kOptionHtml,
     kOptionCrlf,
     kOptionSave,
     kOptionVersion,
@@ -63,6 +66,7 @@ const option kLongOptions[] = {
     {"sim", no_argument, nullptr, kOptionSim},
     {"histogram", no_argument, nullptr, kOptionHistogram},
     {"diff", no_argument, nullptr, kOptionDiff},
+    {"html", required_argument, nullptr, kOptionHtml},
     {"crlf", no_argument, nullptr, kOptionCrlf},
     {"port", required_argument, nullptr, 'p'},
     {"save", required_argument, nullptr, kOptionSave},
@@ -88,6 +92,7 @@ const FormOption kFormOptions[] = {
     {kOptionHistogram, AnalyzeHistogramForm, "--histogram"},
     {kOptionDiff, AnalyzeDiffForm, "--diff"},
     {kOptionExport, AnalyzeExportForm, "--export"},
+    {kOptionHtml, AnalyzeHtmlForm, "--html"},
 };
 
 const FormOption* FindFormOption(int code)
@@ -159,6 +164,7 @@ int32_t ParseAnalyzeOptions(int argc, char** argv, AnalyzeOptions* options,
                            "' (ir, lircd, pronto or csv)";
                 return AnalyzeParseBad;
             }
+            if (code == kOptionHtml) options->htmlPath = optarg;
             continue;
         }
         switch (code) {
@@ -178,6 +184,10 @@ int32_t ParseAnalyzeOptions(int argc, char** argv, AnalyzeOptions* options,
                 *message = DescribeBadOption(code, argv[optind - 1]);
                 return AnalyzeParseBad;
         }
+    }
+    if (options->form == AnalyzeHtmlForm && options->htmlPath.empty()) {
+        *message = "--html needs a file name (- for standard output)";
+        return AnalyzeParseBad;
     }
     if (portGiven && options->portName.empty()) {
         *message = "--port needs a port name";

@@ -13,6 +13,7 @@ enum AnalyzeForm : int32_t {
     AnalyzeHistogramForm,  // --histogram: the intervals as bars
     AnalyzeDiffForm,       // --diff: the long messages of each shape side by side
     AnalyzeExportForm,     // --export FORMAT: the distinct codes as a remote file
+    AnalyzeHtmlForm,       // --html FILE: a page with a timing diagram per press
 };
 
 struct AnalyzeOptions {
@@ -20,6 +21,7 @@ struct AnalyzeOptions {
     bool undoCrlf = false;             // --crlf
     std::string portName;              // -p/--port; empty: read captures
     std::string savePath;              // --save, live only
+    std::string htmlPath;              // --html; "-" is standard output
     std::vector<std::string> captures; // the operands; "-" is standard input
     // Remote files (analyze_remote.h): --remote names the presses, --export
     // writes the codes (in exportFormat, an ExportFormat) with --names and

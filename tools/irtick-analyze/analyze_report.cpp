@@ -18,11 +18,34 @@ bool IsSameFrameShown(const DecodedFrame& a, const DecodedFrame& b)
            a.repeats == b.repeats;
 }
 
+// The diagram of the capture's bytes [start, end), as far as they are kept.
+std::string DrawRecentBytes(const AnalyzeReport& report, int64_t start, int64_t end,
+                            const DecodedFrame* frame)
+{
+    const int64_t kept = static_cast<int64_t>(report.recentBytes.size());
+    int64_t from = start - report.recentStart;
+    int64_t to = end - report.recentStart;
+    if (from < 0) from = 0;
+    if (to > kept) to = kept;
+    if (to < from) to = from;
+    return DrawPressSvg(report.recentBytes.data() + from, static_cast<size_t>(to - from), frame);
+}
+
+void PrintFrameRow(AnalyzeReport* report, const DecodedFrame& frame, int64_t count,
+                   const std::string& diagram)
+{
+    const RemoteButton* button = FindButton(report->buttons, frame);
+    if (report->form == AnalyzeHtmlForm) {
+        PrintHtmlPress(report->out, frame, count, diagram, button);
+    } else {
+        PrintTextFrame(report->out, frame, count, button);
+    }
+}
+
 void ShowHeldFrame(AnalyzeReport* report)
 {
     if (!report->frameHeld) return;
-    PrintTextFrame(report->out, report->heldFrame, report->heldCount,
-                   FindButton(report->buttons, report->heldFrame));
+    PrintFrameRow(report, report->heldFrame, report->heldCount, report->heldDiagram);
     report->frameHeld = false;
 }
 
@@ -44,9 +67,15 @@ void ShowPendingFrame(AnalyzeReport* report, const DecodedFrame& frame)
     report->openLineStart = frame.start;
 }
 
+// Text and HTML: identical presses one after the other fold into one row.
 void ShowTextFrame(AnalyzeReport* report, const DecodedFrame& frame)
 {
+    const bool html = report->form == AnalyzeHtmlForm;
     if (report->live) {
+        if (html) {
+            PrintFrameRow(report, frame, 1, DrawRecentBytes(*report, frame.start, frame.end, &frame));
+            return;
+        }
         if (report->lineOpen && report->openLineStart == frame.start) {
             // The line shown while the button was held, with its last count.
             RedrawTextFrame(report->out, frame, true, FindButton(report->buttons, frame));
@@ -68,6 +97,7 @@ void ShowTextFrame(AnalyzeReport* report, const DecodedFrame& frame)
     report->frameHeld = true;
     report->heldFrame = frame;
     report->heldCount = 1;
+    if (html) report->heldDiagram = DrawRecentBytes(*report, frame.start, frame.end, &frame);
 }
 
 // One press or unknown run of the script, after a pause if another came
@@ -116,7 +146,8 @@ void AddSimFrame(AnalyzeReport* report, const DecodedFrame& frame)
 void ShowFrame(AnalyzeReport* report, const DecodedFrame& frame)
 {
     switch (report->form) {
-        case AnalyzeTextForm: ShowTextFrame(report, frame); break;
+        case AnalyzeTextForm:
+        case AnalyzeHtmlForm: ShowTextFrame(report, frame); break;
         case AnalyzeJsonForm:
             PrintJsonFrame(report->out, frame, report->file, FindButton(report->buttons, frame));
             break;
@@ -140,6 +171,13 @@ void ShowUnknown(AnalyzeReport* report, const UnknownRun& run)
             WriteSimItem(report);
             WriteSimPress(report, FormUnknownSimItems(run), run.continued);
             break;
+        case AnalyzeHtmlForm:
+            ShowHeldFrame(report);
+            PrintHtmlUnknown(report->out, run,
+                             DrawRecentBytes(*report, run.start,
+                                             run.start + static_cast<int64_t>(run.bytes.size()),
+                                             nullptr));
+            break;
         default: break;
     }
 }
@@ -160,6 +198,28 @@ void ShowMessage(AnalyzeReport* report, const LongMessage& message)
     }
 }
 
+// HTML: the bytes before the end of the last event shown are drawn; they are
+// dropped once they make up half of what is kept, so that dropping costs
+// little per byte.
+void ForgetShownBytes(AnalyzeReport* report, const std::vector<StreamEvent>& events)
+{
+    // The last event that is shown (a pending frame comes again, closed).
+    int64_t end = report->recentStart;
+    for (const StreamEvent& event : events) {
+        if (event.kind == StreamFrameEvent) end = event.frame.end;
+        if (event.kind == StreamMessageEvent) end = event.message.end;
+        if (event.kind == StreamUnknownEvent) {
+            end = event.unknown.start + static_cast<int64_t>(event.unknown.bytes.size());
+        }
+    }
+    const int64_t drop = end - report->recentStart;
+    if (drop <= 0 || drop * 2 < static_cast<int64_t>(report->recentBytes.size())) return;
+    const int64_t kept = static_cast<int64_t>(report->recentBytes.size());
+    const int64_t erased = drop < kept ? drop : kept;
+    report->recentBytes.erase(report->recentBytes.begin(), report->recentBytes.begin() + erased);
+    report->recentStart += erased;
+}
+
 }  // namespace
 
 void BeginCaptureReport(AnalyzeReport* report, const std::string& name)
@@ -169,12 +229,18 @@ void BeginCaptureReport(AnalyzeReport* report, const std::string& name)
     report->shapes.clear();
     report->frameHeld = false;
     for (int64_t& count : report->byteCounts) count = 0;
+    report->recentBytes.clear();
+    report->recentStart = 0;
     if (report->form == AnalyzeTextForm) PrintTextTitle(report->out, name);
+    if (report->form == AnalyzeHtmlForm) BeginHtmlCapture(report->out, name);
 }
 
 void CountCaptureBytes(AnalyzeReport* report, const uint8_t* bytes, size_t count)
 {
     for (size_t index = 0; index < count; ++index) ++report->byteCounts[bytes[index]];
+    if (report->form == AnalyzeHtmlForm) {
+        report->recentBytes.insert(report->recentBytes.end(), bytes, bytes + count);
+    }
 }
 
 void ReportStreamEvents(AnalyzeReport* report, const std::vector<StreamEvent>& events)
@@ -199,6 +265,7 @@ void ReportStreamEvents(AnalyzeReport* report, const std::vector<StreamEvent>& e
             default: break;  // a kind of event this program does not show
         }
     }
+    if (report->form == AnalyzeHtmlForm) ForgetShownBytes(report, events);
     if (report->live) std::fflush(report->out);
 }
 
@@ -211,6 +278,10 @@ void EndCaptureReport(AnalyzeReport* report)
             PrintTextSummary(report->out, *report);
             break;
         case AnalyzeJsonForm: PrintJsonSummary(report->out, *report); break;
+        case AnalyzeHtmlForm:
+            ShowHeldFrame(report);
+            EndHtmlCapture(report->out, *report);
+            break;
         case AnalyzeHistogramForm:
             PrintHistogram(report->out, report->byteCounts, TerminalColumns());
             break;
@@ -223,5 +294,6 @@ void EndCaptureReport(AnalyzeReport* report)
 void EndReport(AnalyzeReport* report)
 {
     if (report->form == AnalyzeSimForm) WriteSimItem(report);
+    if (report->form == AnalyzeHtmlForm) EndHtmlPage(report->out);
     std::fflush(report->out);
 }

@@ -85,6 +85,11 @@ struct AnalyzeReport {
     int64_t heldCount = 0;
     // Histogram: how often each byte value came.
     int64_t byteCounts[kByteValueCount] = {};
+    // HTML: the bytes of the events still to come (from stream index
+    // recentStart on), and the diagram of the frame held back.
+    std::vector<uint8_t> recentBytes;
+    int64_t recentStart = 0;
+    std::string heldDiagram;
     // Sim: across captures, one script.
     PendingSimItem simItem;
     bool simItemWritten = false;
@@ -137,6 +142,9 @@ void PrintTextTitle(FILE* out, const std::string& name);
 // `button`: the name --remote gives the press, or nullptr.
 void PrintTextFrame(FILE* out, const DecodedFrame& frame, int64_t count,
                     const RemoteButton* button = nullptr);
+void PrintTextFrameHeading(FILE* out);
+// The frame's columns, without the button and the line break.
+void PrintTextFrameFields(FILE* out, const DecodedFrame& frame, int64_t count);
 // The frame's line from the start of the terminal's line, over what it
 // showed there before; with `lineEnd` a line break after it.
 void RedrawTextFrame(FILE* out, const DecodedFrame& frame, bool lineEnd,
@@ -186,6 +194,23 @@ std::string FormMessageSimItem(const LongMessage& message);
 void PrintMessageDiff(FILE* out, const AnalyzeReport& report);
 
 void PrintHistogram(FILE* out, const int64_t* byteCounts, int32_t width);
+
+// The --html form (analyze_report_html.cpp): the page's head, with the
+// captures' names and the diagrams' legend; per capture a section, its
+// rows, and its summary and histogram; the page's end.
+void BeginHtmlPage(FILE* out, const std::vector<std::string>& captures);
+void BeginHtmlCapture(FILE* out, const std::string& name);
+// `button`: the name --remote gives the press, or nullptr.
+void PrintHtmlPress(FILE* out, const DecodedFrame& frame, int64_t count, const std::string& diagram,
+                    const RemoteButton* button);
+void PrintHtmlUnknown(FILE* out, const UnknownRun& run, const std::string& diagram);
+void EndHtmlCapture(FILE* out, const AnalyzeReport& report);
+void EndHtmlPage(FILE* out);
+// Its SVG (analyze_html_diagram.cpp): the timing diagram of a press's
+// bytes (frame: what they were decoded as; nullptr for an unclaimed run),
+// and the histogram with the periods of the codes' protocols marked.
+std::string DrawPressSvg(const uint8_t* bytes, size_t count, const DecodedFrame* frame);
+std::string DrawHistogramSvg(const int64_t* byteCounts, const std::vector<CodeCount>& codes);
 
 // The summary's counts (analyze_summary.cpp).  A frame is counted under
 // its code; an unclaimed run once, however many pieces it comes in, under

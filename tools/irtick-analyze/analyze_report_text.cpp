@@ -64,7 +64,8 @@ const char* PluralS(int64_t count)
     return count == 1 ? "" : "s";
 }
 
-// A frame's line without its line break.
+}  // namespace
+
 void PrintTextFrameFields(FILE* out, const DecodedFrame& frame, int64_t count)
 {
     const FieldDigits digits = ProtocolFieldDigits(frame.protocol);
@@ -79,7 +80,6 @@ void PrintTextFrameFields(FILE* out, const DecodedFrame& frame, int64_t count)
     if (frame.unmeasuredBits > 0) std::fprintf(out, "  last bit unknown");
 }
 
-}  // namespace
 
 std::string EscapeFileName(const std::string& name)
 {
@@ -107,7 +107,13 @@ std::string EscapeFileName(const std::string& name)
 
 void PrintTextTitle(FILE* out, const std::string& name)
 {
-    std::fprintf(out, "%s\n%s", EscapeFileName(name).c_str(), kFrameHeading);
+    std::fprintf(out, "%s\n", EscapeFileName(name).c_str());
+    PrintTextFrameHeading(out);
+}
+
+void PrintTextFrameHeading(FILE* out)
+{
+    std::fputs(kFrameHeading, out);
 }
 
 void PrintTextFrame(FILE* out, const DecodedFrame& frame, int64_t count, const RemoteButton* button)
