@@ -7,7 +7,8 @@
 //   random     random bytes: one long unclaimed run;
 //   soup       each protocol's nominal intervals in random order, 5 % jitter:
 //              leaders and bits everywhere, frames rarely.
-// Each in the text form and in JSON.  The program runs as a child process;
+// Each in the text form, in JSON and as the --html page (whose figures are
+// to stay within ten times the text form's time).  The program runs as a child process;
 // its CPU time (user and system) is the benchmark's time, so that the
 // machine's load does not slow the figure, and bytes_per_second is the rate
 // to set against the line's 5,760 bytes/s (x_line: how many times that).
@@ -53,7 +54,19 @@ enum CaptureKind { kHousehold, kDistinct, kBroken, kRandom, kSoup, kCaptureKindC
 const char* const kCaptureNames[kCaptureKindCount] = {"household", "distinct", "broken", "random",
                                                       "soup"};
 
-enum Form { kTextForm, kJsonForm };
+enum Form { kTextForm, kJsonForm, kHtmlForm, kFormCount };
+
+// Each form's name in the benchmark's and its options.
+struct FormArguments {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+const FormArguments kForms[kFormCount] = {
+    {"text", {}},
+    {"json", {"--json"}},
+    {"html", {"--html", "-"}},
+};
 
 // NEC's nominal intervals, in microseconds.
 constexpr double kNecLeader = 13500;
@@ -235,7 +248,7 @@ void AnalyzeWholeCapture(benchmark::State& state)
         return;
     }
     std::vector<std::string> arguments = {IRTICK_ANALYZE_PATH};
-    if (form == kJsonForm) arguments.push_back("--json");
+    arguments.insert(arguments.end(), kForms[form].options.begin(), kForms[form].options.end());
     arguments.push_back(path);
     long peak = 0;
     double wall = 0;
@@ -306,9 +319,9 @@ void CompareTinyCaptureWithCat(benchmark::State& state)
 void RegisterAnalyzeProgramBenchmarks()
 {
     for (int kind = 0; kind < kCaptureKindCount; ++kind) {
-        for (int form : {kTextForm, kJsonForm}) {
-            const std::string name = std::string("AnalyzeProgram/") + kCaptureNames[kind] +
-                                     (form == kJsonForm ? "/json" : "/text");
+        for (int form = 0; form < kFormCount; ++form) {
+            const std::string name =
+                std::string("AnalyzeProgram/") + kCaptureNames[kind] + "/" + kForms[form].name;
             benchmark::RegisterBenchmark(name.c_str(), AnalyzeWholeCapture)
                 ->Args({kind, form})
                 ->UseManualTime()
