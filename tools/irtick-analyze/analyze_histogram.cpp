@@ -24,19 +24,26 @@ constexpr char kBarCharacter = '#';
 
 }  // namespace
 
-void PrintHistogram(FILE* out, const int64_t* byteCounts, int32_t width)
+ByteCountRange FindByteCountRange(const int64_t* byteCounts)
 {
-    int32_t lowest = kByteValueCount;
-    int32_t highest = -1;
-    int64_t largest = 0;
-    int64_t total = 0;
+    ByteCountRange range;
     for (int32_t value = 0; value < kByteValueCount; ++value) {
         if (byteCounts[value] == 0) continue;
-        if (lowest == kByteValueCount) lowest = value;
-        highest = value;
-        if (byteCounts[value] > largest) largest = byteCounts[value];
-        total += byteCounts[value];
+        if (range.lowest == kByteValueCount) range.lowest = value;
+        range.highest = value;
+        if (byteCounts[value] > range.largest) range.largest = byteCounts[value];
+        range.total += byteCounts[value];
     }
+    return range;
+}
+
+void PrintHistogram(FILE* out, const int64_t* byteCounts, int32_t width)
+{
+    const ByteCountRange range = FindByteCountRange(byteCounts);
+    const int32_t lowest = range.lowest;
+    const int32_t highest = range.highest;
+    const int64_t largest = range.largest;
+    const int64_t total = range.total;
     std::fprintf(out, "intervals: %" PRId64 "\n", total);
     if (total == 0) return;
 

@@ -680,14 +680,10 @@ int32_t ProtocolPeriods(const DiagramProtocol& entry, NamedPeriod* periods)
 
 std::string DrawHistogramSvg(const int64_t* byteCounts, const std::vector<CodeCount>& codes)
 {
-    int32_t lowest = kByteValueCount, highest = -1;
-    int64_t largest = 0;
-    for (int32_t value = 0; value < kByteValueCount; ++value) {
-        if (byteCounts[value] == 0) continue;
-        if (lowest == kByteValueCount) lowest = value;
-        highest = value;
-        if (byteCounts[value] > largest) largest = byteCounts[value];
-    }
+    const ByteCountRange range = FindByteCountRange(byteCounts);
+    const int32_t lowest = range.lowest;
+    const int32_t highest = range.highest;
+    const int64_t largest = range.largest;
     if (highest < 0) return std::string();
     const int32_t buckets = highest - lowest + 1;
     const double barWidth = std::fmin(kWidestBar, kLaneWidth / buckets);

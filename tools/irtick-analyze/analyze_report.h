@@ -195,6 +195,17 @@ void PrintMessageDiff(FILE* out, const AnalyzeReport& report);
 
 void PrintHistogram(FILE* out, const int64_t* byteCounts, int32_t width);
 
+// The byte values that came: the lowest and highest (highest -1 when none
+// did), the largest count and the total.
+struct ByteCountRange {
+    int32_t lowest = kByteValueCount;
+    int32_t highest = -1;
+    int64_t largest = 0;
+    int64_t total = 0;
+};
+
+ByteCountRange FindByteCountRange(const int64_t* byteCounts);
+
 // The --html form (analyze_report_html.cpp): the page's head, with the
 // captures' names and the diagrams' legend; per capture a section, its
 // rows, and its summary and histogram; the page's end.
