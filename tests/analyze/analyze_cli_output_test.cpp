@@ -394,3 +394,64 @@ TEST(AnalyzeCliHistogram, AHugeWidthIsHeldToAThousandColumns)
         EXPECT_GE(BarLength(text, "   1152 us   18 |"), kWidestRow / 2) << "width " << width;
     }
 }
+
+// The --html form's diagrams on hand-made bytes: what the browser test does
+// not reach.
+namespace {
+
+// The text between <text class="CSS" ...> and </text>, each occurrence.
+std::vector<std::string> SvgTexts(const std::string& svg, const std::string& cssClass)
+{
+    std::vector<std::string> texts;
+    const std::string marker = "<text class=\"" + cssClass + "\"";
+    for (size_t at = svg.find(marker); at != std::string::npos; at = svg.find(marker, at + 1)) {
+        const size_t open = svg.find('>', at);
+        texts.push_back(svg.substr(open + 1, svg.find("</text>", open) - open - 1));
+    }
+    return texts;
+}
+
+bool IsWholeSvg(const std::string& svg)
+{
+    return svg.rfind("<svg class=\"d\"", 0) == 0 && svg.size() >= 6 &&
+           svg.compare(svg.size() - 6, 6, "</svg>") == 0;
+}
+
+}  // namespace
+
+TEST(AnalyzeCliHtml, PulseDistanceBitsAreReadInOrderAndAPauseBreaksTheFrameWhateverItsValue)
+{
+    // NEC 0x00/0x45 (data BA45FF00), then a pause whose wrapped value (211)
+    // looks like a leader, then a repeat frame.
+    const uint8_t leader = 211, zero = 18, one = 35, repeat = 176;
+    std::vector<uint8_t> bytes = {leader};
+    const uint32_t data = 0xBA45FF00;
+    for (int bit = 0; bit < 32; ++bit) bytes.push_back(((data >> bit) & 1u) ? one : zero);
+    bytes.push_back(leader);
+    bytes.push_back(repeat);
+    DecodedFrame nec = MakeFrame(ProtocolNec, 32, data, 0, 0x45, 0);
+    nec.repeats = 1;
+    const std::string svg = DrawPressSvg(bytes.data(), bytes.size(), &nec);
+    ASSERT_TRUE(IsWholeSvg(svg));
+    EXPECT_EQ(SvgTexts(svg, "b"), std::vector<std::string>{"00000000111111111010001001011101"});
+    EXPECT_EQ(SvgTexts(svg, "y"), (std::vector<std::string>{"00", "FF", "45", "BA"}));
+    EXPECT_EQ(SvgTexts(svg, "l"), (std::vector<std::string>{"leader", "repeat"}));
+    EXPECT_EQ(SvgTexts(svg, "p"), std::vector<std::string>{"pause"});
+}
+
+TEST(AnalyzeCliHtml, OddInputsGiveAWholeDiagram)
+{
+    // Nothing; a bi-phase frame whose bursts do not fit its bits (thin
+    // marks, labels at nominal places); a long unclaimed run, cut short.
+    const uint8_t noise[] = {200, 3, 255, 0, 1, 2, 90};
+    DecodedFrame rc6 = MakeFrame(ProtocolRc6, 21, 0x10040C, 4, 0x0C, 0);
+    std::vector<uint8_t> longRun(4096, 20);
+    for (const std::string& svg :
+         {DrawPressSvg(nullptr, 0, nullptr), DrawPressSvg(noise, sizeof noise, &rc6),
+          DrawPressSvg(noise, sizeof noise, nullptr), DrawPressSvg(longRun.data(), longRun.size(), nullptr)}) {
+        EXPECT_TRUE(IsWholeSvg(svg)) << svg.substr(0, 200);
+    }
+    const std::string cut = DrawPressSvg(longRun.data(), longRun.size(), nullptr);
+    EXPECT_NE(cut.find("the first 512 of 4096 intervals"), std::string::npos);
+    EXPECT_EQ(DrawHistogramSvg(std::vector<int64_t>(kByteValueCount, 0).data(), {}), "");
+}

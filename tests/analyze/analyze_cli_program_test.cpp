@@ -125,7 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"EmptyCapture", {"@empty.bin"}, 0, "", "summary: 0 frames, 0 unknown runs\n"},
         UsageCase{"EmptyCaptureJson", {"--json", "@empty.bin"}, 0, "",
                   "{\"type\":\"summary\",\"frames\":0,\"unknown\":0,\"codes\":[],\"file\":"},
-        UsageCase{"EmptyCaptureHistogram", {"--histogram", "@empty.bin"}, 0, "", "intervals: 0\n"}));
+        UsageCase{"EmptyCaptureHistogram", {"--histogram", "@empty.bin"}, 0, "", "intervals: 0\n"},
+        UsageCase{"HtmlWithoutFile", {"--html"}, 2, "needs a value", ""},
+        UsageCase{"HtmlEmptyFileName", {"--html=", "@empty.bin"}, 2, "--html needs a file name", ""},
+        UsageCase{"HtmlAndJson", {"--html", "-", "--json", "@empty.bin"}, 2, "exclude each other", ""},
+        UsageCase{"HtmlUnwritable", {"--html", "@missing/page.html", "@empty.bin"}, 1,
+                  "page.html: No such file", ""},
+        UsageCase{"HtmlToStandardOutput", {"--html", "-", "@empty.bin"}, 0, "",
+                  "summary: 0 frames, 0 unknown runs\n"}));
 
 TEST_F(AnalyzeCliProgram, EachCaptureIsAnalysedFromAFreshStartAndAnUnreadableOneDoesNotStopTheRest)
 {
