@@ -635,8 +635,9 @@ std::string DrawPressSvg(const uint8_t* bytes, size_t count, const DecodedFrame*
     svg += diagram.texts;
     if (drawn < count) {
         char note[96];
-        std::snprintf(note, sizeof note, "<text class=\"l\" x=\"%d\" y=\"%d\">the first %zu of %zu intervals</text>",
-                      static_cast<int>(kLaneWidth - 200), static_cast<int>(kLabelY), drawn, count);
+        std::snprintf(note, sizeof note, "<text class=\"l\" x=\"%d\" y=\"%d\">the first %llu of %llu intervals</text>",
+                      static_cast<int>(kLaneWidth - 200), static_cast<int>(kLabelY),
+                      static_cast<unsigned long long>(drawn), static_cast<unsigned long long>(count));
         svg += note;
     }
     svg += "</svg>";

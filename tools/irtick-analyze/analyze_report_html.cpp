@@ -114,9 +114,10 @@ void PrintHtmlPress(FILE* out, const DecodedFrame& frame, int64_t count, const s
 
 void PrintHtmlUnknown(FILE* out, const UnknownRun& run, const std::string& diagram)
 {
-    std::fprintf(out, "<details class=\"r\" open><summary>%10" PRId64 "  %-9s  %zu interval%s%s  "
+    std::fprintf(out, "<details class=\"r\" open><summary>%10" PRId64 "  %-9s  %llu interval%s%s  "
                       "<span class=\"hint\">",
-                 run.start, "unknown", run.bytes.size(), run.bytes.size() == 1 ? "" : "s",
+                 run.start, "unknown", static_cast<unsigned long long>(run.bytes.size()),
+                 run.bytes.size() == 1 ? "" : "s",
                  run.continued ? ", continued" : "");
     PrintEscaped(out, DescribeUnknownHint(ClassifyUnknownRun(run)));
     std::fputs("</span>\n</summary>", out);
