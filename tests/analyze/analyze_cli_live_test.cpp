@@ -293,3 +293,32 @@ TEST_F(IrtickE2eTest, AnalyzeLiveSaysOnceWhenNoByteCameForTenSeconds)
     ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs)) << run->output;
     EXPECT_EQ(DescribeEnd(*run), ExitedWith(0));
 }
+
+// Live --html: a row and diagram per frame as it comes, and one page end
+// when the run ends.
+TEST_F(IrtickE2eTest, AnalyzeLiveWritesOneWholePage)
+{
+    const std::string nec = MakeCapture(scratchDirectory, {"nec:0x00:0x45:1"});
+    ASSERT_FALSE(nec.empty());
+    const std::string page = ScratchPath("live.html");
+    const std::string logPath = ScratchPath("modem.log");
+    IrtickLaunch launch;
+    launch.arguments = {"--html", page, "-p", port.slavePath};
+    launch.modemLogPath = logPath;
+    IrtickRun* run = Start(launch);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(WaitForPowerUp(run, logPath, port.slavePath, kPowerUpTimeoutMs)) << run->output;
+    ASSERT_TRUE(WriteAll(port.master, nec));
+    EXPECT_TRUE(WaitFor(run, [&] { return ReadFileBytes(page).find("BA45FF00") != std::string::npos; },
+                        kOutputTimeoutMs));
+    ASSERT_TRUE(TypeKeys(run, "q"));
+    ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs)) << run->output;
+    EXPECT_EQ(DescribeEnd(*run), ExitedWith(0));
+    const std::string html = ReadFileBytes(page);
+    EXPECT_EQ(html.find("<!DOCTYPE html>"), 0u);
+    EXPECT_NE(html.find("<svg class=\"d\""), std::string::npos);
+    size_t ends = 0;
+    for (size_t at = html.find("</html>"); at != std::string::npos; at = html.find("</html>", at + 1)) ++ends;
+    EXPECT_EQ(ends, 1u);
+    EXPECT_EQ(html.compare(html.size() - 8, 8, "</html>\n"), 0);
+}
