@@ -335,6 +335,34 @@ TEST_F(AnalyzeHtmlInBrowser, AirConditionerMessagesFromTheCorpus)
     SCOPED_TRACE(chosen.first);
     ExpectDrawn(view);
     ExpectOneDiagramPerPress(view, textRows);
+
+    // The bytes that --diff marks as changing are highlighted: one rule
+    // names them, and each of the shape's messages has a rect of each.
+    const ProgramResult diff = RunAnalyze({"--diff", capture});
+    ASSERT_EQ(diff.exitStatus, 0) << diff.errors;
+    const size_t firstLine = diff.output.find('\n') + 1;
+    const std::string firstMessage =
+        diff.output.substr(firstLine, diff.output.find('\n', firstLine) - firstLine);
+    const size_t marked = CountOf(firstMessage, "*");
+    ASSERT_GT(marked, 0u) << diff.output;
+    const size_t ruleStart = view.dom.find("<style>rect.");
+    ASSERT_NE(ruleStart, std::string::npos) << "no highlighting rule";
+    const std::string rule = view.dom.substr(ruleStart, view.dom.find("</style>", ruleStart) - ruleStart);
+    EXPECT_EQ(CountOf(rule, "rect."), marked) << rule << "\n" << firstMessage;
+    const std::string firstClass = rule.substr(12, rule.find_first_of(",{") - 12);
+    size_t messages = 0;
+    for (const std::string& row : SplitRows(view.dom)) {
+        if (row.substr(0, row.find("</summary>")).find("  message  ") != std::string::npos) ++messages;
+    }
+    EXPECT_GT(messages, 0u);
+    EXPECT_EQ(CountOf(view.dom, "class=\"g " + firstClass + "\""), messages) << firstClass;
+    // --diff's findings: the bits that change and the checksum, as text.
+    for (const char* finding : {"  bits that change", "  checksum"}) {
+        const size_t at = diff.output.find(finding);
+        ASSERT_NE(at, std::string::npos) << diff.output;
+        const std::string line = diff.output.substr(at, diff.output.find('\n', at) - at);
+        EXPECT_NE(view.dom.find(line), std::string::npos) << line;
+    }
 }
 
 // 10,000 presses that all differ: written quickly, and every one drawn.

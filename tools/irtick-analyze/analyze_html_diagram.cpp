@@ -47,6 +47,9 @@ constexpr size_t kMostDrawnIntervals = 512;
 // An unknown run's interval longer than this is drawn as a break.
 constexpr int64_t kLongestDrawnMicroseconds = 16000;
 constexpr int32_t kBitsPerByte = 8;
+// The rect behind a byte's value, for highlighting.
+constexpr double kByteBackWidth = 20;
+constexpr double kByteBackHeight = 14;
 // A stretch of fewer bursts between pauses is no bi-phase frame to label.
 constexpr size_t kFewestBiPhaseBursts = 3;
 
@@ -176,6 +179,11 @@ struct Diagram {
     size_t bitYNeeded = 0;         // bitY's length up to the last change of lane
     double lastBitY = -1;
     std::string texts;             // <text> elements
+    // Long messages: the class prefix of the bytes, the runs of bits so
+    // far (one per section), and a rect behind each byte's value.
+    std::string byteClass;
+    int32_t runs = 0;
+    std::string byteBacks;
 };
 
 // A coordinate to one decimal ("12.0" as "12": shorter pages).  Written by
@@ -286,7 +294,7 @@ void AddBit(Diagram* diagram, double t, char value)
 
 // A byte's bracket under its bits [t0, t1) and its value under that; split
 // where the bits wrap onto the next lane.
-void AddByte(Diagram* diagram, double t0, double t1, const std::string& value)
+void AddByte(Diagram* diagram, double t0, double t1, const std::string& value, int32_t byteIndex)
 {
     int32_t lane0 = 0, lane1 = 0;
     double x0 = 0, x1 = 0;
@@ -304,14 +312,28 @@ void AddByte(Diagram* diagram, double t0, double t1, const std::string& value)
         AppendNumber(&out, to - inset);
         out += "v-3";
     };
+    double middle = (x0 + x1) / 2;
     if (lane0 == lane1) {
         bracket(lane0, x0, x1);
-        AppendText(diagram, "y", (x0 + x1) / 2, LaneTop(lane0) + kByteY, value);
-        return;
+    } else {
+        bracket(lane0, x0, kLaneLeft + kLaneWidth);
+        bracket(lane1, kLaneLeft, x1);
+        middle = (x0 + kLaneLeft + kLaneWidth) / 2;
     }
-    bracket(lane0, x0, kLaneLeft + kLaneWidth);
-    bracket(lane1, kLaneLeft, x1);
-    AppendText(diagram, "y", (x0 + kLaneLeft + kLaneWidth) / 2, LaneTop(lane0) + kByteY, value);
+    AppendText(diagram, "y", middle, LaneTop(lane0) + kByteY, value);
+    if (diagram->byteClass.empty()) return;
+    // The rect that the capture's style fills where this byte changes.
+    std::string& back = diagram->byteBacks;
+    back += "<rect class=\"g " + diagram->byteClass + std::to_string(diagram->runs) + "_" +
+            std::to_string(byteIndex) + "\" x=\"";
+    AppendNumber(&back, middle - kByteBackWidth / 2);
+    back += "\" y=\"";
+    AppendNumber(&back, LaneTop(lane0) + kByteY - kByteBackHeight + 3);
+    back += "\" width=\"";
+    AppendNumber(&back, kByteBackWidth);
+    back += "\" height=\"";
+    AppendNumber(&back, kByteBackHeight);
+    back += "\"/>";
 }
 
 std::string ByteValueText(uint32_t value, int32_t bits)
@@ -331,7 +353,8 @@ void AddBytes(Diagram* diagram, const std::string& values, const std::vector<dou
     const int32_t count = static_cast<int32_t>(values.size());
     int32_t from = alignToEnd ? count % kBitsPerByte : 0;
     if (alignToEnd && from > 0) from -= kBitsPerByte;
-    for (; from < count; from += kBitsPerByte) {
+    int32_t byteIndex = 0;
+    for (; from < count; from += kBitsPerByte, ++byteIndex) {
         const int32_t first = from < 0 ? 0 : from;
         const int32_t last = from + kBitsPerByte < count ? from + kBitsPerByte : count;
         uint32_t value = 0;
@@ -340,8 +363,9 @@ void AddBytes(Diagram* diagram, const std::string& values, const std::vector<dou
             value = msbFirst ? (value << 1) | one : value | (one << (bit - first));
         }
         AddByte(diagram, starts[static_cast<size_t>(first)], starts[static_cast<size_t>(last)],
-                ByteValueText(value, last - first));
+                ByteValueText(value, last - first), byteIndex);
     }
+    ++diagram->runs;
 }
 
 // Lays the bursts out: to scale, a break for each RoleBreak interval,
@@ -458,16 +482,16 @@ void AddAxis(Diagram* diagram)
 // Pulse distance: a nominal mark at every burst, the leader and repeat
 // intervals named, each bit's value over its interval, bytes under runs of
 // bits.
-void DrawPulseDistance(Diagram* diagram, const DiagramProtocol& entry)
+// markMicroseconds 0: thin marks.
+void DrawPulseDistance(Diagram* diagram, int64_t markMicroseconds, bool msbFirst)
 {
-    const PulseDistanceTiming& timing = *entry.pulse;
     const size_t intervals = diagram->roles.size();
-    const double mark = static_cast<double>(timing.markMicroseconds) * diagram->scale;
+    const double mark = static_cast<double>(markMicroseconds) * diagram->scale;
     for (size_t burst = 0; burst <= intervals; ++burst) AddMark(diagram, burst, mark);
     std::string values;
     std::vector<double> starts;
     auto flushBits = [&]() {
-        if (!values.empty()) AddBytes(diagram, values, starts, timing.mostSignificantFirst, false);
+        if (!values.empty()) AddBytes(diagram, values, starts, msbFirst, false);
         values.clear();
         starts.clear();
     };
@@ -582,38 +606,81 @@ void DrawBiPhase(Diagram* diagram, const DiagramProtocol& entry, const DecodedFr
     }
 }
 
+// Each burst's time from the bytes (at most kMostDrawnIntervals of them);
+// every interval plain, or a break where too long to draw.
+void ReadTimes(Diagram* diagram, const uint8_t* bytes, size_t count)
+{
+    const size_t drawn = count < kMostDrawnIntervals ? count : kMostDrawnIntervals;
+    diagram->times.reserve(drawn + 1);
+    diagram->times.push_back(0);
+    for (size_t index = 0; index < drawn; ++index) {
+        const int64_t microseconds =
+            static_cast<int64_t>(UnwrapIntervalByte(bytes[index])) * kTickMicroseconds;
+        diagram->times.push_back(diagram->times.back() + microseconds);
+        diagram->roles.push_back(microseconds > kLongestDrawnMicroseconds ? RoleBreak : RolePlain);
+    }
+}
+
+std::string FinishSvg(Diagram* diagram, size_t count);
+
 }  // namespace
 
 std::string DrawPressSvg(const uint8_t* bytes, size_t count, const DecodedFrame* frame)
 {
     const DiagramProtocol* entry = frame != nullptr ? FindDiagramProtocol(frame->protocol) : nullptr;
     Diagram diagram;
-    const size_t drawn = count < kMostDrawnIntervals ? count : kMostDrawnIntervals;
-    diagram.times.reserve(drawn + 1);
-    diagram.times.push_back(0);
-    for (size_t index = 0; index < drawn; ++index) {
-        const int64_t microseconds =
-            static_cast<int64_t>(UnwrapIntervalByte(bytes[index])) * kTickMicroseconds;
-        diagram.times.push_back(diagram.times.back() + microseconds);
-        int32_t role = RolePlain;
-        if (entry != nullptr && entry->biPhase != nullptr) {
-            role = BiPhaseRole(*entry, microseconds);
-        } else if (microseconds > kLongestDrawnMicroseconds) {
-            role = RoleBreak;
+    ReadTimes(&diagram, bytes, count);
+    if (entry != nullptr && entry->biPhase != nullptr) {
+        for (size_t index = 0; index < diagram.roles.size(); ++index) {
+            diagram.roles[index] = BiPhaseRole(*entry, diagram.times[index + 1] - diagram.times[index]);
         }
-        diagram.roles.push_back(role);
     }
     if (entry != nullptr && entry->pulse != nullptr) {
         SetPulseRoles(*entry, frame->bits, &diagram.roles, diagram.times);
     }
     LayOut(&diagram);
     if (entry != nullptr && entry->pulse != nullptr) {
-        DrawPulseDistance(&diagram, *entry);
+        DrawPulseDistance(&diagram, entry->pulse->markMicroseconds, entry->pulse->mostSignificantFirst);
     } else if (entry != nullptr) {
         DrawBiPhase(&diagram, *entry, *frame);
     } else {
         for (size_t burst = 0; burst < diagram.times.size(); ++burst) AddMark(&diagram, burst, 0);
     }
+    return FinishSvg(&diagram, count);
+}
+
+std::string DrawMessageSvg(const uint8_t* bytes, size_t count, const LongMessage& message,
+                           const std::string& byteClass)
+{
+    Diagram diagram;
+    diagram.byteClass = byteClass;
+    ReadTimes(&diagram, bytes, count);
+    // Each section: its leader, its bits; what lies between sections (the
+    // closing burst and the gap) to scale, or as a break where long.
+    for (const MessageSection& section : message.sections) {
+        int64_t at = section.start - message.start;
+        if (section.leaderMicroseconds > 0 && at >= 0 && at < static_cast<int64_t>(diagram.roles.size())) {
+            diagram.roles[static_cast<size_t>(at)] = RoleLeader;
+        }
+        if (section.leaderMicroseconds > 0) ++at;
+        for (const char bit : section.bits) {
+            if (at >= 0 && at < static_cast<int64_t>(diagram.roles.size())) {
+                diagram.roles[static_cast<size_t>(at)] = bit == '1' ? RoleOne : RoleZero;
+            }
+            ++at;
+        }
+    }
+    LayOut(&diagram);
+    DrawPulseDistance(&diagram, 0, false);
+    return FinishSvg(&diagram, count);
+}
+
+namespace {
+
+std::string FinishSvg(Diagram* diagramPointer, size_t count)
+{
+    Diagram& diagram = *diagramPointer;
+    const size_t drawn = diagram.roles.size();
     AddAxis(&diagram);
 
     std::string svg;
@@ -624,6 +691,7 @@ std::string DrawPressSvg(const uint8_t* bytes, size_t count, const DecodedFrame*
     svg += "\" height=\"";
     AppendNumber(&svg, diagram.lanes * kLaneHeight);
     svg += "\">";
+    svg += diagram.byteBacks;
     if (!diagram.marks.empty()) svg += "<path class=\"m\" d=\"" + diagram.marks + "\"/>";
     if (!diagram.thin.empty()) svg += "<path class=\"n\" d=\"" + diagram.thin + "\"/>";
     svg += "<path class=\"a\" d=\"" + diagram.lines + "\"/>";
@@ -634,7 +702,7 @@ std::string DrawPressSvg(const uint8_t* bytes, size_t count, const DecodedFrame*
     }
     svg += diagram.texts;
     if (drawn < count) {
-        char note[96];
+        char note[160];
         std::snprintf(note, sizeof note, "<text class=\"l\" x=\"%d\" y=\"%d\">the first %llu of %llu intervals</text>",
                       static_cast<int>(kLaneWidth - 200), static_cast<int>(kLabelY),
                       static_cast<unsigned long long>(drawn), static_cast<unsigned long long>(count));
@@ -643,8 +711,6 @@ std::string DrawPressSvg(const uint8_t* bytes, size_t count, const DecodedFrame*
     svg += "</svg>";
     return svg;
 }
-
-namespace {
 
 // The histogram: one bar per receiver tick from the shortest interval seen
 // to the longest, heights to the largest count; dashed lines at the
@@ -678,6 +744,11 @@ int32_t ProtocolPeriods(const DiagramProtocol& entry, NamedPeriod* periods)
 }
 
 }  // namespace
+
+std::string HtmlMessageByteClass(int32_t capture, int32_t shape)
+{
+    return "c" + std::to_string(capture) + "s" + std::to_string(shape) + "_";
+}
 
 std::string DrawHistogramSvg(const int64_t* byteCounts, const std::vector<CodeCount>& codes)
 {

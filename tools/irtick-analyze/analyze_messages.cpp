@@ -144,7 +144,9 @@ void CountMessage(AnalyzeReport* report, MessageShapeRecord* record, const LongM
     AddChecksumMessage(&record->checksum, message);
     NoteChangedBits(record, message);
     ++record->count;
-    if (report->form == AnalyzeDiffForm && record->lines.size() < kMostDiffLines) {
+    // The --diff table, also at the top of the --html page.
+    const bool tabled = report->form == AnalyzeDiffForm || report->form == AnalyzeHtmlForm;
+    if (tabled && record->lines.size() < kMostDiffLines) {
         record->lines.push_back(message);
     }
 }

@@ -182,6 +182,30 @@ void ShowUnknown(AnalyzeReport* report, const UnknownRun& run)
     }
 }
 
+// HTML: the message's row; its bytes carry the class that the capture's
+// end highlights where --diff finds them changing.
+void ShowHtmlMessage(AnalyzeReport* report, const LongMessage& message,
+                     const MessageShapeRecord* record)
+{
+    ShowHeldFrame(report);
+    std::string byteClass;
+    if (record != nullptr) {
+        byteClass = HtmlMessageByteClass(report->htmlCaptures,
+                                         static_cast<int32_t>(record - report->shapes.data()));
+    }
+    // Events come in order and only bytes before the last one's end are
+    // dropped: the message's bytes are all kept.
+    const int64_t kept = static_cast<int64_t>(report->recentBytes.size());
+    int64_t from = message.start - report->recentStart;
+    int64_t to = message.end - report->recentStart;
+    if (from < 0) from = 0;
+    if (to > kept) to = kept;
+    if (to < from) to = from;
+    PrintHtmlMessage(report->out, message, record,
+                     DrawMessageSvg(report->recentBytes.data() + from, static_cast<size_t>(to - from),
+                                    message, byteClass));
+}
+
 void ShowMessage(AnalyzeReport* report, const LongMessage& message)
 {
     MessageShapeRecord* record = FindShapeRecord(report, message);
@@ -194,6 +218,7 @@ void ShowMessage(AnalyzeReport* report, const LongMessage& message)
         case AnalyzeJsonForm: PrintJsonMessage(report->out, message, record, report->file); break;
         case AnalyzeSimForm: AddSimMessage(report, message); break;
         case AnalyzeExportForm: CollectExportMessage(&report->exportItems, message); break;
+        case AnalyzeHtmlForm: ShowHtmlMessage(report, message, record); break;
         default: break;  // --diff shows them at the end of the capture
     }
 }
@@ -232,7 +257,10 @@ void BeginCaptureReport(AnalyzeReport* report, const std::string& name)
     report->recentBytes.clear();
     report->recentStart = 0;
     if (report->form == AnalyzeTextForm) PrintTextTitle(report->out, name);
-    if (report->form == AnalyzeHtmlForm) BeginHtmlCapture(report->out, name);
+    if (report->form == AnalyzeHtmlForm) {
+        ++report->htmlCaptures;
+        BeginHtmlCapture(report->out, name);
+    }
 }
 
 void CountCaptureBytes(AnalyzeReport* report, const uint8_t* bytes, size_t count)

@@ -90,6 +90,7 @@ struct AnalyzeReport {
     std::vector<uint8_t> recentBytes;
     int64_t recentStart = 0;
     std::string heldDiagram;
+    int32_t htmlCaptures = 0;  // the captures begun, naming each one's classes
     // Sim: across captures, one script.
     PendingSimItem simItem;
     bool simItemWritten = false;
@@ -222,6 +223,17 @@ void EndHtmlPage(FILE* out);
 // and the histogram with the periods of the codes' protocols marked.
 std::string DrawPressSvg(const uint8_t* bytes, size_t count, const DecodedFrame* frame);
 std::string DrawHistogramSvg(const int64_t* byteCounts, const std::vector<CodeCount>& codes);
+// A long message's row and diagram.  Each byte under the bits (lsb first,
+// as --diff gives them) carries the class byteClass + "SECTION_BYTE",
+// which EndHtmlCapture highlights where the bytes change between the
+// messages of the shape (no class: byteClass empty).  bytes[0] is the
+// message's first.
+void PrintHtmlMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record,
+                      const std::string& diagram);
+std::string DrawMessageSvg(const uint8_t* bytes, size_t count, const LongMessage& message,
+                           const std::string& byteClass);
+// The class prefix of the bytes of one shape's messages in one capture.
+std::string HtmlMessageByteClass(int32_t capture, int32_t shape);
 
 // The summary's counts (analyze_summary.cpp).  A frame is counted under
 // its code; an unclaimed run once, however many pieces it comes in, under

@@ -30,7 +30,7 @@ constexpr char kPageHead[] =
     "summary{white-space:pre;cursor:pointer}summary.h{font:bold 15px system-ui,sans-serif;"
     "margin:12px 0 4px}\n"
     ".pr{font-weight:bold}.hint{color:#555;font-family:sans-serif}\n"
-    "svg{display:block;margin:2px 0}\n"
+    "svg{display:block;margin:2px 0}.g{fill:none}\n"
     ".m{fill:#c0392b}.n{fill:#333}.a{stroke:#888;fill:none}.q{stroke:#1a5fb4;"
     "stroke-dasharray:3 3}\n"
     ".b{font:11px monospace;text-anchor:middle}.y{font:bold 11px monospace;"
@@ -56,6 +56,9 @@ constexpr char kLegend[] =
     "(pulse distance: from the first bit; RC5 and RC6: fields aligned to the last bit). "
     "Identical presses one after the other are one row with their count (x2, x3, ...), "
     "as in the text form.</p></div>\n";
+
+// Bytes of long messages: 8 bits each, the first as the lowest.
+constexpr size_t kBitsPerHighlightedByte = 8;
 
 constexpr char kPageEnd[] = "</body></html>\n";
 
@@ -125,11 +128,63 @@ void PrintHtmlUnknown(FILE* out, const UnknownRun& run, const std::string& diagr
     std::fputs("</details>\n", out);
 }
 
+void PrintHtmlMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record,
+                      const std::string& diagram)
+{
+    size_t bits = 0;
+    for (const MessageSection& section : message.sections) bits += section.bits.size();
+    std::fprintf(out, "<details class=\"r\" open><summary>%10" PRId64 "  %-9s  %d section%s, %d bits\n"
+                      "</summary>",
+                 message.start, "message", static_cast<int>(message.sections.size()),
+                 message.sections.size() == 1 ? "" : "s", static_cast<int>(bits));
+    std::fputs(diagram.c_str(), out);
+    // The text form's block: each section's periods and bytes, the checksum.
+    std::fputs("<pre>", out);
+    PrintTextMessage(out, message, record);
+    std::fputs("</pre></details>\n", out);
+}
+
+namespace {
+
+// The bytes (lsb first, 8 bits each) of each shape's sections in which
+// --diff finds bits changing, highlighted through their class.
+void PrintChangedByteStyle(FILE* out, const AnalyzeReport& report)
+{
+    std::string rules;
+    for (size_t shape = 0; shape < report.shapes.size(); ++shape) {
+        const std::string prefix =
+            HtmlMessageByteClass(report.htmlCaptures, static_cast<int32_t>(shape));
+        const std::vector<std::vector<bool>>& changed = report.shapes[shape].changedBits;
+        for (size_t section = 0; section < changed.size(); ++section) {
+            for (size_t bit = 0; bit < changed[section].size(); ++bit) {
+                if (!changed[section][bit]) continue;
+                const size_t byte = bit / kBitsPerHighlightedByte;
+                if (!rules.empty()) rules += ',';
+                rules += "rect." + prefix + std::to_string(section) + "_" + std::to_string(byte);
+                bit = (byte + 1) * kBitsPerHighlightedByte - 1;  // the byte's next bits add nothing
+            }
+        }
+    }
+    if (rules.empty()) return;
+    std::fprintf(out, "<style>%s{fill:#ffd54f}</style>\n", rules.c_str());
+}
+
+}  // namespace
+
 void EndHtmlCapture(FILE* out, const AnalyzeReport& report)
 {
     std::fputs("<div class=\"top\"><details open><summary class=\"h\">Summary</summary><pre>", out);
     PrintTextSummary(out, report);
-    std::fputs("</pre></details><h3>Intervals</h3>", out);
+    std::fputs("</pre></details>", out);
+    if (!report.shapes.empty()) {
+        // --diff's findings: per shape the bits that change and the checksum.
+        std::fputs("<details open><summary class=\"h\">Long messages (changing bytes "
+                   "<span class=\"x\">highlighted</span> in the rows)</summary><pre>", out);
+        PrintMessageDiff(out, report);
+        std::fputs("</pre></details>", out);
+        PrintChangedByteStyle(out, report);
+    }
+    std::fputs("<h3>Intervals</h3>", out);
     const std::string histogram = DrawHistogramSvg(report.byteCounts, report.codes);
     std::fputs(histogram.empty() ? "<p>no intervals</p>" : histogram.c_str(), out);
     std::fputs("<h3>Presses</h3></div></section>\n", out);
