@@ -222,6 +222,11 @@ const PressView kSimPresses[] = {
     {"2B51", "100010101101010" "100011010010101", "51 2B B1 54"},
     {"3975", "11100101110101", "39 75"},
     {"10040C", "100000000010000001100", "10 04 0C"},
+    {"0843", "110000100001000" "110001011110111", "43 08 A3 77"},
+    {"2E917DB8123", "110001001000000111011011111010001001011101", "23 81 DB 17 E9 2"},
+    {"542ABD", "010101000010101010111101", "54 2A BD"},
+    // Sony's last bit runs into the pause: it is shown, not measured.
+    {"000F5", "10101111000?", "F5 0"},
 };
 
 TEST_F(AnalyzeHtmlInBrowser, EveryProtocolOfTheSimulatorWithItsBitsAndBytes)
@@ -232,9 +237,9 @@ TEST_F(AnalyzeHtmlInBrowser, EveryProtocolOfTheSimulatorWithItsBitsAndBytes)
                      "pause:100", "lg:0x88C0051:1", "pause:100", "kaseikyo:0x2002:0xBC3D0D00",
                      "pause:100", "sharp:0x11:0x5a", "pause:100", "sony12:0x75:1", "pause:100",
                      "sony15:0x12:0x4b", "pause:100", "sony20:0x12:5:0x3c", "pause:100",
-                     "rc5:5:0x35:1", "pause:100", "rc6:4:0x0c", "pause:100",
-                     "us:9000,4500,560,560"},
-        2, 7);
+                     "rc5:5:0x35:1", "pause:100", "rc6:4:0x0c", "pause:100", "denon:3:0x42",
+                     "pause:100", "nec42:0x123:0x45:1", "pause:100", "rca:5:0x42", "pause:100",
+                     "us:9000,4500,560,560"});
     ASSERT_TRUE(WriteFile(capture, bytes));
     size_t textRows = 0;
     const std::string page = WritePage(capture, &textRows);
@@ -249,7 +254,7 @@ TEST_F(AnalyzeHtmlInBrowser, EveryProtocolOfTheSimulatorWithItsBitsAndBytes)
     ExpectDrawn(view);
     ExpectOneDiagramPerPress(view, textRows);
     for (const char* name : {"NEC", "Samsung32", "JVC", "LG", "Kaseikyo", "Sharp", "Sony", "RC5",
-                             "RC6", "unknown"}) {
+                             "RC6", "Denon", "NEC42", "RCA", "unknown"}) {
         EXPECT_NE(view.dom.find("  " + std::string(name) + " "), std::string::npos) << name;
     }
     // Identical presses fold as in the text form.

@@ -77,6 +77,9 @@ const DiagramProtocol kDiagramProtocols[] = {
     {ProtocolSony, &kSonyTiming, nullptr, 0, 0, false, -1},
     {ProtocolRc5, nullptr, &kRc5Timing, 0, 0, false, -1},
     {ProtocolRc6, nullptr, &kRc6Timing, 0, 0, true, 4},
+    {ProtocolDenon, &kSharpTiming, nullptr, 0, 0, false, -1},
+    {ProtocolNec42, &kNec42Timing, nullptr, kNecRepeatMicroseconds, 0, false, -1},
+    {ProtocolRca, &kRcaTiming, nullptr, 0, 0, false, -1},
 };
 
 const DiagramProtocol* FindDiagramProtocol(int32_t protocol)
@@ -482,8 +485,11 @@ void AddAxis(Diagram* diagram)
 // Pulse distance: a nominal mark at every burst, the leader and repeat
 // intervals named, each bit's value over its interval, bytes under runs of
 // bits.
-// markMicroseconds 0: thin marks.
-void DrawPulseDistance(Diagram* diagram, int64_t markMicroseconds, bool msbFirst)
+// markMicroseconds 0: thin marks.  A run of `measuredBits` bits is
+// followed by the bits the receiver cannot measure (Sony's last, which runs
+// into the pause), each shown as "?" (0: none).
+void DrawPulseDistance(Diagram* diagram, int64_t markMicroseconds, bool msbFirst,
+                       int32_t measuredBits, int32_t unmeasuredBits, int64_t bitMicroseconds)
 {
     const size_t intervals = diagram->roles.size();
     const double mark = static_cast<double>(markMicroseconds) * diagram->scale;
@@ -491,6 +497,11 @@ void DrawPulseDistance(Diagram* diagram, int64_t markMicroseconds, bool msbFirst
     std::string values;
     std::vector<double> starts;
     auto flushBits = [&]() {
+        if (unmeasuredBits > 0 && static_cast<int32_t>(values.size()) == measuredBits) {
+            for (int32_t bit = 0; bit < unmeasuredBits; ++bit) {
+                AddBit(diagram, starts.back() + (bit + 0.5) * static_cast<double>(bitMicroseconds), '?');
+            }
+        }
         if (!values.empty()) AddBytes(diagram, values, starts, msbFirst, false);
         values.clear();
         starts.clear();
@@ -636,11 +647,13 @@ std::string DrawPressSvg(const uint8_t* bytes, size_t count, const DecodedFrame*
         }
     }
     if (entry != nullptr && entry->pulse != nullptr) {
-        SetPulseRoles(*entry, frame->bits, &diagram.roles, diagram.times);
+        SetPulseRoles(*entry, frame->bits - frame->unmeasuredBits, &diagram.roles, diagram.times);
     }
     LayOut(&diagram);
     if (entry != nullptr && entry->pulse != nullptr) {
-        DrawPulseDistance(&diagram, entry->pulse->markMicroseconds, entry->pulse->mostSignificantFirst);
+        DrawPulseDistance(&diagram, entry->pulse->markMicroseconds, entry->pulse->mostSignificantFirst,
+                          frame->bits - frame->unmeasuredBits, frame->unmeasuredBits,
+                          entry->pulse->zeroMicroseconds);
     } else if (entry != nullptr) {
         DrawBiPhase(&diagram, *entry, *frame);
     } else {
@@ -671,7 +684,7 @@ std::string DrawMessageSvg(const uint8_t* bytes, size_t count, const LongMessage
         }
     }
     LayOut(&diagram);
-    DrawPulseDistance(&diagram, 0, false);
+    DrawPulseDistance(&diagram, 0, false, 0, 0, 0);
     return FinishSvg(&diagram, count);
 }
 
