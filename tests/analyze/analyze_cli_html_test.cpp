@@ -133,9 +133,11 @@ protected:
     ProgramResult RunBrowser(const std::vector<std::string>& extra, const std::string& page)
     {
         // As root Chromium needs --no-sandbox; a profile of its own keeps it
-        // from the user's and from other runs.
+        // from the user's and from other runs; a container's small /dev/shm
+        // is left alone.
         std::vector<std::string> arguments = {
-            "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+            "--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+            "--hide-scrollbars",
             "--no-first-run", "--user-data-dir=" + directory_ + "/profile",
             "--window-size=1280,2000"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
