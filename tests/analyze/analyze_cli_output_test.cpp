@@ -455,3 +455,14 @@ TEST(AnalyzeCliHtml, OddInputsGiveAWholeDiagram)
     EXPECT_NE(cut.find("the first 512 of 4096 intervals"), std::string::npos);
     EXPECT_EQ(DrawHistogramSvg(std::vector<int64_t>(kByteValueCount, 0).data(), {}), "");
 }
+
+TEST(AnalyzeCliHtml, AButtonNameFromARemoteFileIsTextNotMarkup)
+{
+    RemoteButton button;
+    button.name = "Vol <up> & \"more\"";
+    const DecodedFrame nec = MakeFrame(ProtocolNec, 32, 0xBA45FF00, 0, 0x45, 0);
+    const std::string row = Printed([&](FILE* out) { PrintHtmlPress(out, nec, 2, "<svg/>", &button); });
+    EXPECT_NE(row.find("[Vol &lt;up&gt; &amp; &quot;more&quot;]"), std::string::npos) << row;
+    EXPECT_NE(row.find("BA45FF00"), std::string::npos) << row;
+    EXPECT_NE(row.find("  x2"), std::string::npos) << row;
+}
