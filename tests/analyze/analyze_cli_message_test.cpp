@@ -142,23 +142,9 @@ TEST(AnalyzeCliMessage, DiffMarksTheBytesThatChangeAndListsTheBitsThatDo) {
     // The bits that change, from the bits that the timings give.
     std::vector<std::string> changed(2);
     for (size_t section = 0; section < 2; ++section) {
-        const std::string first = cases[0]->sectionBits[section];
-        std::vector<bool> differs(first.size(), false);
-        for (const CorpusMessageCase* signal : cases) {
-            const std::string bits = signal->sectionBits[section];
-            for (size_t bit = 0; bit < bits.size(); ++bit) differs[bit] = differs[bit] || bits[bit] != first[bit];
-        }
-        for (size_t bit = 0; bit < differs.size();) {
-            if (!differs[bit]) {
-                ++bit;
-                continue;
-            }
-            size_t last = bit;
-            while (last + 1 < differs.size() && differs[last + 1]) ++last;
-            changed[section] += (changed[section].empty() ? "" : ", ") + std::to_string(bit) +
-                                (last > bit ? "-" + std::to_string(last) : "");
-            bit = last + 1;
-        }
+        std::vector<std::string> bitstrings;
+        for (const CorpusMessageCase* signal : cases) bitstrings.push_back(signal->sectionBits[section]);
+        changed[section] = ChangingBitRanges(bitstrings);
     }
     ASSERT_GE(lines.size(), 11u);
     EXPECT_EQ(lines[0], "shape: 64 + 152 bits, 6 messages (bytes lsb first; *: differs between them)");

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "analyze_cli_program.h"
+#include "message_corpus_cases.h"
 
 namespace {
 
@@ -109,6 +110,17 @@ bool LoadCorpus(std::vector<Signal>* signals, std::string* capture)
     return true;
 }
 
+// The corpus and the objects of irtick-analyze --json for all of it as one
+// capture; false when there is no corpus.
+bool AnalyzeWholeCorpus(std::vector<Signal>* signals, std::string* capture, std::vector<JsonValue>* objects)
+{
+    if (!LoadCorpus(signals, capture)) return false;
+    const ProgramResult run = RunAnalyze({"--json", "-"}, *capture);
+    EXPECT_TRUE(run.exited && run.exitStatus == 0) << run.errors;
+    *objects = ParseJsonLines(run.output);
+    return true;
+}
+
 struct FamilyCount {
     int64_t frames = 0;
     int64_t agreeing = 0;
@@ -120,16 +132,16 @@ TEST(AnalyzeCorpus, FamiliesAgreeWithTheIndependentDecodeAndNoCodeIsInvented)
 {
     std::vector<Signal> signals;
     std::string capture;
-    if (!LoadCorpus(&signals, &capture)) GTEST_SKIP() << "no corpus at " << CorpusPath() << " (it sits beside the clone in CI)";
+    std::vector<JsonValue> objects;
+    if (!AnalyzeWholeCorpus(&signals, &capture, &objects)) {
+        GTEST_SKIP() << "no corpus at " << CorpusPath() << " (it sits beside the clone in CI)";
+    }
     ASSERT_FALSE(signals.empty());
-
-    const ProgramResult run = RunAnalyze({"--json", "-"}, capture);
-    ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.errors;
     // The decoded frames, each with the signal it starts in.
     std::vector<size_t> offsets;
     for (const Signal& signal : signals) offsets.push_back(signal.offset);
     std::map<size_t, std::vector<JsonValue>> decodedBySignal;
-    for (const JsonValue& object : ParseJsonLines(run.output)) {
+    for (const JsonValue& object : objects) {
         if (TextOf(object, "type") != "frame") continue;
         const size_t start = static_cast<size_t>(NumberOf(object, "start"));
         const auto after = std::upper_bound(offsets.begin(), offsets.end(), start);
@@ -224,13 +236,13 @@ TEST(AnalyzeCorpus, EveryMessageSectionHasTheBitsOfItsTimings)
 {
     std::vector<Signal> signals;
     std::string capture;
-    if (!LoadCorpus(&signals, &capture)) GTEST_SKIP() << "no corpus at " << CorpusPath() << " (it sits beside the clone in CI)";
+    std::vector<JsonValue> objects;
+    if (!AnalyzeWholeCorpus(&signals, &capture, &objects)) {
+        GTEST_SKIP() << "no corpus at " << CorpusPath() << " (it sits beside the clone in CI)";
+    }
     ASSERT_FALSE(signals.empty());
-
-    const ProgramResult run = RunAnalyze({"--json", "-"}, capture);
-    ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.errors;
     std::vector<DecodedSection> decoded;  // in stream order
-    for (const JsonValue& object : ParseJsonLines(run.output)) {
+    for (const JsonValue& object : objects) {
         if (TextOf(object, "type") != "message") continue;
         for (const JsonValue& read : FindMember(object, "sections")->items) {
             DecodedSection section;
@@ -332,28 +344,6 @@ const DiffCase kDiffCases[] = {
     {"ACs/Sharp/Sharp_AH_X9VEW_AC.ir", {104}, 12, {"checksum 1: last nibble: xor of nibbles mod 16, lsb first"}},
 };
 
-// "3, 40-42" for the positions that differ between the bitstrings; "none".
-std::string ChangingBits(const std::vector<std::string>& bitstrings)
-{
-    std::string ranges;
-    const std::string& first = bitstrings.front();
-    std::vector<bool> differs(first.size(), false);
-    for (const std::string& bits : bitstrings) {
-        for (size_t bit = 0; bit < first.size() && bit < bits.size(); ++bit) differs[bit] = differs[bit] || bits[bit] != first[bit];
-    }
-    for (size_t bit = 0; bit < differs.size();) {
-        if (!differs[bit]) {
-            ++bit;
-            continue;
-        }
-        size_t last = bit;
-        while (last + 1 < differs.size() && differs[last + 1]) ++last;
-        ranges += (ranges.empty() ? "" : ", ") + std::to_string(bit) + (last > bit ? "-" + std::to_string(last) : "");
-        bit = last + 1;
-    }
-    return ranges.empty() ? "none" : ranges;
-}
-
 }  // namespace
 
 TEST(AnalyzeCorpus, DiffFindsTheChangingBitsAndTheClosureOfOneRemote)
@@ -396,7 +386,7 @@ TEST(AnalyzeCorpus, DiffFindsTheChangingBitsAndTheClosureOfOneRemote)
         for (size_t k = 0; k < row.sectionBits.size(); ++k) {
             const std::string label = row.sectionBits.size() == 1 ? "  bits that change: "
                                                                   : "  bits that change in section " + std::to_string(k + 1) + ": ";
-            EXPECT_NE(block.find("\n" + label + ChangingBits(expectedBits[k]) + "\n"), std::string::npos) << block;
+            EXPECT_NE(block.find("\n" + label + ChangingBitRanges(expectedBits[k]) + "\n"), std::string::npos) << block;
         }
         for (const std::string& checksum : row.checksums) {
             EXPECT_NE(block.find("\n  " + checksum + "\n"), std::string::npos) << block;

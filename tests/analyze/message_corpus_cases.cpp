@@ -186,3 +186,26 @@ std::vector<uint8_t> BytesFromHex(const std::string& hex) {
     }
     return bytes;
 }
+
+std::string ChangingBitRanges(const std::vector<std::string>& bitstrings) {
+    std::string ranges;
+    if (bitstrings.empty()) return "none";
+    const std::string& first = bitstrings.front();
+    std::vector<bool> differs(first.size(), false);
+    for (const std::string& bits : bitstrings) {
+        for (size_t bit = 0; bit < first.size() && bit < bits.size(); ++bit) {
+            differs[bit] = differs[bit] || bits[bit] != first[bit];
+        }
+    }
+    for (size_t bit = 0; bit < differs.size();) {
+        if (!differs[bit]) {
+            ++bit;
+            continue;
+        }
+        size_t last = bit;
+        while (last + 1 < differs.size() && differs[last + 1]) ++last;
+        ranges += (ranges.empty() ? "" : ", ") + std::to_string(bit) + (last > bit ? "-" + std::to_string(last) : "");
+        bit = last + 1;
+    }
+    return ranges.empty() ? "none" : ranges;
+}

@@ -21,3 +21,7 @@ extern const size_t kCorpusMessageCaseCount;
 
 // Two hexadecimal digits per byte, as the corpus writes a signal's bytes.
 std::vector<uint8_t> BytesFromHex(const std::string& hex);
+
+// The bit positions at which the bitstrings differ from the first, as
+// irtick-analyze --diff lists them ("3, 40-42"), or "none".
+std::string ChangingBitRanges(const std::vector<std::string>& bitstrings);
