@@ -6,7 +6,9 @@
 //              protocols read as frames, nearly every one a new code;
 //   random     random bytes: one long unclaimed run;
 //   soup       each protocol's nominal intervals in random order, 5 % jitter:
-//              leaders and bits everywhere, frames rarely.
+//              leaders and bits everywhere, frames rarely;
+//   aircon     air-conditioner presses: long messages of two sections (64
+//              and 152 random bits, each after its leader), 5 % jitter.
 // Each in the text form, in JSON and as the --html page (whose figures are
 // to stay within ten times the text form's time).  The program runs as a child process;
 // its CPU time (user and system) is the benchmark's time, so that the
@@ -50,9 +52,9 @@ constexpr double kBytesPerMegabyte = 1e6;
 constexpr double kKilobytesPerMegabyte = 1024.0;
 constexpr uint32_t kSeed = 13;
 
-enum CaptureKind { kHousehold, kDistinct, kBroken, kRandom, kSoup, kCaptureKindCount };
+enum CaptureKind { kHousehold, kDistinct, kBroken, kRandom, kSoup, kAircon, kCaptureKindCount };
 const char* const kCaptureNames[kCaptureKindCount] = {"household", "distinct", "broken", "random",
-                                                      "soup"};
+                                                      "soup",      "aircon"};
 
 enum Form { kTextForm, kJsonForm, kHtmlForm, kFormCount };
 
@@ -90,6 +92,30 @@ uint8_t TickByte(double microseconds)
     return static_cast<uint8_t>(std::lround(microseconds / kTickMicroseconds) & kCounterMask);
 }
 
+// An air conditioner's press, in microseconds: each section a leader and
+// its bits; a gap between the sections, the pause after the press.
+constexpr double kAirconLeader = 5200;
+constexpr double kAirconZero = 870;
+constexpr double kAirconOne = 1740;
+constexpr double kAirconGap = 10400;
+constexpr double kAirconPause = 120000;
+const int kAirconSectionBits[] = {64, 152};
+
+void AppendAirconPress(std::mt19937* random, std::string* bytes)
+{
+    std::uniform_real_distribution<double> jitter(1 - kSoupJitter, 1 + kSoupJitter);
+    const size_t sections = std::size(kAirconSectionBits);
+    for (size_t section = 0; section < sections; ++section) {
+        bytes->push_back(static_cast<char>(TickByte(kAirconLeader * jitter(*random))));
+        for (int bit = 0; bit < kAirconSectionBits[section]; ++bit) {
+            const double period = ((*random)() & 1u) != 0 ? kAirconOne : kAirconZero;
+            bytes->push_back(static_cast<char>(TickByte(period * jitter(*random))));
+        }
+        const double after = section + 1 < sections ? kAirconGap : kAirconPause;
+        bytes->push_back(static_cast<char>(TickByte(after)));
+    }
+}
+
 // An NEC frame's bytes for `bitCount` bits of `data` (LSB first) and the
 // pause after it.
 void AppendNecFrame(uint32_t data, int bitCount, std::string* bytes)
@@ -122,6 +148,7 @@ std::string MakeCapture(int kind)
                 break;
             case kBroken: AppendNecFrame(random(), kBrokenBits, &bytes); break;
             case kRandom: bytes.push_back(static_cast<char>(random())); break;
+            case kAircon: AppendAirconPress(&random, &bytes); break;
             default: {
                 std::uniform_int_distribution<size_t> pick(0, std::size(kSoupIntervals) - 1);
                 std::uniform_real_distribution<double> jitter(1 - kSoupJitter, 1 + kSoupJitter);
