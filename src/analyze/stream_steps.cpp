@@ -257,15 +257,27 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
     found->clear();
     const MatcherTables& tables = GetMatcherTables();
     const uint32_t possible = tables.firstByteMatchers[input.bytes[0]];
+    SearchSlot& slot = SlotAt(analyzer, position);
+    // A frame gives a step only from a parse with no more unclaimed train
+    // values before it than its protocol allows (the steps below), so a
+    // matcher whose frames allow fewer than every parse here has is not
+    // tried: inside a long train of bits, the protocols without a long
+    // leader are passed over at once.
+    int64_t fewestTrainValues = INT64_MAX;
+    for (int32_t i = 0; i < slot.count; ++i) {
+        fewestTrainValues = std::min<int64_t>(fewestTrainValues, slot.entries[i].trainValues);
+    }
     for (int32_t m = 0; m < matcherCount && (possible >> m) != 0; ++m) {
-        if ((possible & (1u << m)) != 0 && matchers[m].matchFrames(input, found) == MatchNeedsMore) {
+        if ((possible & (1u << m)) == 0 || StraysBefore(matchers[m].protocol) < fewestTrainValues) {
+            continue;
+        }
+        if (matchers[m].matchFrames(input, found) == MatchNeedsMore) {
             return false;
         }
     }
     if (ListMergedLeaderFrames(input, found) == MatchNeedsMore) {
         return false;
     }
-    SearchSlot& slot = SlotAt(analyzer, position);
     int32_t repeatLength[kSearchEntriesPerSlot] = {};
     double repeatError[kSearchEntriesPerSlot] = {};
     for (int32_t i = 0; i < slot.count; ++i) {
