@@ -193,6 +193,18 @@ void CheckItemFields(const SimItem& item)
             FuzzCheck(item.address <= 0x1F && item.command <= 0xFF && item.count == 2,
                       "sharp fields");
             break;
+        case SimDenonItem:
+            FuzzCheck(item.address <= 0x1F && item.command <= 0xFF && item.count == 2,
+                      "denon fields");
+            break;
+        case SimNec42Item:
+            FuzzCheck(item.address <= 0x1FFF && item.command <= 0xFF, "nec42 fields");
+            FuzzCheck(item.count <= kLargestCount, "nec42 repeats");
+            break;
+        case SimRcaItem:
+            FuzzCheck(item.address <= 0xF && item.command <= 0xFF, "rca fields");
+            FuzzCheck(item.count >= 1 && item.count <= kLargestCount, "rca times");
+            break;
         case SimRc5Item:
             FuzzCheck(item.address <= 0x1F && item.command <= 0x7F && item.toggle <= 1,
                       "rc5 fields");

@@ -101,8 +101,11 @@ void Warn(ParseState* state, int32_t line, const std::string& field, const std::
     state->warnings->push_back(RemoteNote{line, field, text});
 }
 
+// A carriage return counts as blank too: files pass through editors and
+// mail that leave stray ones at line ends, and a name or value that kept
+// them would lose one at each rewrite.
 bool IsBlank(char character) {
-    return character == ' ' || character == '\t';
+    return character == ' ' || character == '\t' || character == '\r';
 }
 
 std::string Trim(const std::string& text) {
