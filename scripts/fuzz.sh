@@ -15,7 +15,9 @@
 # the longest first.  New inputs go to a scratch corpus in the build
 # folder, never into fuzz/corpus/; a crash or a failed check leaves its
 # input as <build>/artifacts/<target>-crash-...  Prints each target's
-# closing figures (cov, ft, exec/s).  Exit status 0 when no target crashed.
+# closing figures (cov, ft, exec/s).  FUZZ_SEED makes a run repeatable
+# (libFuzzer's -seed; default: a new seed each run).  Exit status 0 when no
+# target crashed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -73,7 +75,7 @@ FuzzOne() {
   local report
   mkdir -p "$scratch"
   # Leaks count as crashes too (libFuzzer's -detect_leaks is on by default).
-  if "$buildDir/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+  if "$buildDir/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 ${FUZZ_SEED:+-seed=$FUZZ_SEED} \
        -print_final_stats=1 -artifact_prefix="$buildDir/artifacts/$target-" \
        "$scratch" "fuzz/corpus/$target" >"$log" 2>&1; then
     report=$(
