@@ -27,7 +27,6 @@ const int32_t kDataShift = 28;
 const uint64_t kDataMask = 0x3FF;
 const int32_t kIdShift = 38;
 const uint64_t kIdMask = 0x3;
-const int32_t kChecksumShift = 40;
 const int32_t kGenreBits = 4;
 
 const IntervalLookup& KaseikyoLookup() {
