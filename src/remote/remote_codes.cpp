@@ -203,7 +203,25 @@ const NominalBiPhaseTiming* FindNominalBiPhaseTiming(int32_t protocol) {
 
 bool IsSameCode(const IrCode& a, const IrCode& b) {
     return a.protocol != kNoValue && a.protocol == b.protocol && a.bits == b.bits &&
-           a.value == b.value;
+           a.value == b.value && a.messageBits == b.messageBits;
+}
+
+std::string MessageBits(const LongMessage& message) {
+    std::string bits;
+    for (const MessageSection& section : message.sections) {
+        if (!bits.empty()) bits += ' ';
+        bits += section.bits;
+    }
+    return bits;
+}
+
+void CodeOfMessage(const LongMessage& message, IrCode* code) {
+    *code = IrCode();
+    code->protocol = kMessageCode;
+    code->messageBits = MessageBits(message);
+    for (const MessageSection& section : message.sections) {
+        code->bits += static_cast<int32_t>(section.bits.size());
+    }
 }
 
 bool CodeOfFrame(const DecodedFrame& frame, IrCode* code) {
@@ -335,19 +353,29 @@ bool CodeOfSignal(const RemoteSignal& signal, IrCode* code) {
     // after a pause as it would in a capture.
     std::vector<uint8_t> bytes(1, static_cast<uint8_t>(kRawSignalPauseMicroseconds / kTickMicroseconds));
     IntervalBytesOfDurations(signal.data, kRawSignalPauseMicroseconds, &bytes);
-    const std::vector<DecodedFrame> frames = DecodeIntervalBytes(bytes);
-    return !frames.empty() && CodeOfFrame(frames[0], code);
+    for (const StreamEvent& event : DecodeIntervalEvents(bytes)) {
+        if (event.kind == StreamFrameEvent) return CodeOfFrame(event.frame, code);
+        if (event.kind == StreamMessageEvent) {
+            CodeOfMessage(event.message, code);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<StreamEvent> DecodeIntervalEvents(const std::vector<uint8_t>& bytes) {
+    std::vector<StreamEvent> events;
+    StreamAnalyzer* analyzer = CreateStreamAnalyzer();
+    if (analyzer == nullptr) return events;
+    FeedStreamAnalyzer(analyzer, bytes.data(), bytes.size(), &events);
+    FinishStreamAnalyzer(analyzer, &events);
+    FreeStreamAnalyzer(analyzer);
+    return events;
 }
 
 std::vector<DecodedFrame> DecodeIntervalBytes(const std::vector<uint8_t>& bytes) {
     std::vector<DecodedFrame> frames;
-    StreamAnalyzer* analyzer = CreateStreamAnalyzer();
-    if (analyzer == nullptr) return frames;
-    std::vector<StreamEvent> events;
-    FeedStreamAnalyzer(analyzer, bytes.data(), bytes.size(), &events);
-    FinishStreamAnalyzer(analyzer, &events);
-    FreeStreamAnalyzer(analyzer);
-    for (const StreamEvent& event : events) {
+    for (const StreamEvent& event : DecodeIntervalEvents(bytes)) {
         if (event.kind == StreamFrameEvent) frames.push_back(event.frame);
     }
     return frames;

@@ -15,22 +15,36 @@
 // the protocol and the bits that carry its identity.  Left out: toggles,
 // repeats, Kaseikyo's parity and checksum, and Sony's last bit, which this
 // receiver cannot measure (it runs into the pause after the frame).
+// A long message is told by its bits alone, section by section: its
+// periods and the gaps between sections vary from one capture to the next
+// by more than a tick, its bits do not.
 struct IrCode {
-    int32_t protocol = kNoValue;  // an IrProtocol; kNoValue: no code
+    int32_t protocol = kNoValue;  // an IrProtocol, or kMessageCode; kNoValue: no code
     int32_t bits = 0;
     uint64_t value = 0;
+    std::string messageBits;      // a long message's (MessageBits); empty for a frame
 };
 
+// The protocol of a long message's code (no IrProtocol).
+constexpr int32_t kMessageCode = kProtocolCount;
+
 bool IsSameCode(const IrCode& a, const IrCode& b);
+
+// A long message's bits, '0' and '1' in the order received, its sections
+// parted by a blank.
+std::string MessageBits(const LongMessage& message);
+
+// The code of a long message.
+void CodeOfMessage(const LongMessage& message, IrCode* code);
 
 // The code of a decoded frame; false where the frame carries none (a
 // protocol this file does not know).
 bool CodeOfFrame(const DecodedFrame& frame, IrCode* code);
 
 // The code of a block: a parsed block by its protocol's conventions, a raw
-// one by decoding its intervals as the receiver would measure them.  false
-// where it has none (a raw signal that is no frame, a protocol that cannot
-// be told).
+// one by decoding its intervals as the receiver would measure them (the
+// first frame or long message found in them).  false where it has none (a
+// raw signal that is neither, a protocol that cannot be told).
 bool CodeOfSignal(const RemoteSignal& signal, IrCode* code);
 
 // A parsed block for the frame where the file has a form for its
@@ -54,7 +68,9 @@ bool NominalDurationsOfFrame(const DecodedFrame& frame, std::vector<uint32_t>* d
 void IntervalBytesOfDurations(const std::vector<uint32_t>& durations, int64_t pauseMicroseconds,
                               std::vector<uint8_t>* bytes);
 
-// The frames the engine finds in the receiver's bytes (a whole stream).
+// What the engine finds in the receiver's bytes (a whole stream): every
+// event, or the frames alone.
+std::vector<StreamEvent> DecodeIntervalEvents(const std::vector<uint8_t>& bytes);
 std::vector<DecodedFrame> DecodeIntervalBytes(const std::vector<uint8_t>& bytes);
 
 // A raw block of `frame`'s nominal durations (false where it has none).

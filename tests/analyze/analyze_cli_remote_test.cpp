@@ -319,6 +319,43 @@ TEST_F(AnalyzeCliRemote, LongMessagesExportAsRawBlocksThatReplayAsTheSameMessage
         << csv.output;
 }
 
+// An air conditioner's raw blocks (long messages) name its presses and
+// its export.  The capture is jittered: its intervals stray from the
+// file's by more than a tick, yet each message carries the file's bits.
+TEST_F(AnalyzeCliRemote, LongMessagesMatchTheRawBlocksOfAFile) {
+    const std::string file = kFiles + "/electra_smart.ir";
+    const std::vector<RemoteSignal> signals = ReadSignalsAt(file);
+    ASSERT_EQ(signals.size(), 2u);
+    const std::string path = directory + "/ac.bin";
+    ASSERT_TRUE(WriteFile(path, MakeCapture(directory, {"ir:" + file}, 5, 7)));
+
+    const ProgramResult named = RunAnalyze({"--remote", file, "--json", path});
+    ASSERT_EQ(named.exitStatus, 0) << named.errors;
+    std::vector<std::string> buttons;
+    std::istringstream lines(named.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find("\"type\":\"message\"") == std::string::npos) continue;
+        const size_t at = line.find(",\"button\":\"");
+        buttons.push_back(at == std::string::npos ? "none" : line.substr(at + 11, line.find('"', at + 11) - at - 11));
+    }
+    EXPECT_EQ(buttons, (std::vector<std::string>{signals[0].name, signals[1].name})) << named.output;
+    const ProgramResult text = RunAnalyze({"--remote", file, path});
+    EXPECT_NE(text.output.find("bits  [" + signals[1].name + "]\n"), std::string::npos) << text.output;
+
+    const ProgramResult exported = RunAnalyze({"--export", "ir", "--names", file, path});
+    ASSERT_EQ(exported.exitStatus, 0) << exported.errors;
+    const std::vector<RemoteSignal> back = ReadSignalsOf(exported.output);
+    ASSERT_EQ(back.size(), 2u) << exported.output;
+    for (size_t index = 0; index < back.size(); index++) {
+        EXPECT_EQ(back[index].name, signals[index].name);
+        EXPECT_EQ(back[index].type, RemoteRawSignal);
+    }
+    // Another file's message names nothing.
+    const ProgramResult other = RunAnalyze({"--remote", kFiles + "/Philips_mcm2000.ir", "--json", path});
+    EXPECT_EQ(other.output.find("\"button\""), std::string::npos) << other.output;
+}
+
 // Each Pronto line decodes to the frame's intervals within one tick.
 TEST_F(AnalyzeCliRemote, ProntoExportDecodesToTheSameIntervals) {
     const std::string file = kFiles + "/Sony_CMT-SBT20B.ir";

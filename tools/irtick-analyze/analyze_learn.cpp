@@ -118,9 +118,10 @@ void DrainPort() {
     }
 }
 
-// Reads until one button's frame has come twice, or with its repeats:
-// true and *got; false when Ctrl+C came first.
-bool WaitForButton(DecodedFrame* got) {
+// Reads until one button has come: a frame twice, or with its repeats,
+// or a long message twice the same.  true and *got; false when Ctrl+C
+// came first.
+bool WaitForButton(ExportItem* got) {
     StreamAnalyzer* analyzer = CreateStreamAnalyzer();
     std::vector<StreamEvent> events;
     unsigned char buffer[kReadBufferSize];
@@ -135,10 +136,20 @@ bool WaitForButton(DecodedFrame* got) {
             MarkStreamSilence(analyzer, &events);
         }
         for (const StreamEvent& event : events) {
+            ExportItem item;
+            if (event.kind == StreamFrameEvent) {
+                item.frame = event.frame;
+            } else if (event.kind == StreamMessageEvent) {
+                item.isMessage = true;
+                item.message = event.message;
+            } else {
+                continue;
+            }
             IrCode code;
-            if (event.kind != StreamFrameEvent || !CodeOfFrame(event.frame, &code)) continue;
-            if (event.frame.repeats > 0 || (seen && IsSameCode(code, seenCode))) {
-                *got = event.frame;
+            if (!CodeOfItem(item, &code)) continue;
+            const bool held = !item.isMessage && item.frame.repeats > 0;
+            if (held || (seen && IsSameCode(code, seenCode))) {
+                *got = item;
                 FreeStreamAnalyzer(analyzer);
                 return true;
             }
@@ -158,14 +169,14 @@ const RemoteSignal* FindNamed(const Learning& learning, const std::string& name)
 }
 
 // Adds the button and rewrites the file.
-int32_t AddButton(Learning* learning, const std::string& name, const DecodedFrame& frame,
+int32_t AddButton(Learning* learning, const std::string& name, const ExportItem& item,
                   std::string* message) {
     RemoteSignal signal;
-    if (!ParsedSignalOfFrame(frame, &signal)) {
-        RawSignalOfFrame(frame, &signal);
-        signal.comment = "raw: nominal marks; the receiver measures burst starts only";
+    std::vector<std::string> warnings;
+    if (!SignalOfItem(item, name, &signal, &warnings)) {
+        *message = warnings.empty() ? name + ": nothing to write" : warnings[0];
+        return -1;
     }
-    signal.name = name;
     std::string text = learning->text;
     if (!text.empty() && text.back() != '\n') text += '\n';
     text += FormatRemoteSignal(signal);
@@ -174,18 +185,26 @@ int32_t AddButton(Learning* learning, const std::string& name, const DecodedFram
     learning->signals.push_back(signal);
     RemoteButton button;
     button.name = name;
-    if (CodeOfFrame(frame, &button.code)) learning->buttons.push_back(button);
+    if (CodeOfItem(item, &button.code)) learning->buttons.push_back(button);
     return 0;
 }
 
-void SayWhatCame(const Learning& learning, const std::string& name, const DecodedFrame& frame) {
-    std::string said = name + ": " + DescribeFrameCode(frame);
-    if (frame.protocol == ProtocolSony) {
+void SayWhatCame(const Learning& learning, const std::string& name, const ExportItem& item) {
+    IrCode code;
+    const bool hasCode = CodeOfItem(item, &code);
+    std::string said = name + ": ";
+    if (item.isMessage) {
+        const size_t sections = item.message.sections.size();
+        said += "message " + std::to_string(sections) + (sections == 1 ? " section, " : " sections, ") +
+                std::to_string(code.bits) + " bits";
+    } else {
+        said += DescribeFrameCode(item.frame);
+    }
+    if (!item.isMessage && item.frame.protocol == ProtocolSony) {
         said += " (Sony's last bit runs into the pause and cannot be measured: written as 0)";
     }
-    if (const RemoteButton* same = FindButton(learning.buttons, frame)) {
-        said += " - the same code as '" + same->name + "' already in the file";
-    }
+    const RemoteButton* same = hasCode ? FindCodeButton(learning.buttons, code) : nullptr;
+    if (same != nullptr) said += " - the same code as '" + same->name + "' already in the file";
     std::printf("%s\n", said.c_str());
     std::fflush(stdout);
 }
@@ -223,10 +242,10 @@ int RunLearning(const AnalyzeOptions& options)
         DrainPort();
         std::printf("Press %s twice (or hold it)...\n", name.c_str());
         std::fflush(stdout);
-        DecodedFrame frame;
-        if (!WaitForButton(&frame)) break;
-        SayWhatCame(learning, name, frame);
-        if (AddButton(&learning, name, frame, &message) != 0) {
+        ExportItem got;
+        if (!WaitForButton(&got)) break;
+        SayWhatCame(learning, name, got);
+        if (AddButton(&learning, name, got, &message) != 0) {
             std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
             status = kStatusWriteFailed;
             break;

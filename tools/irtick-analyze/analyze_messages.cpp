@@ -151,12 +151,15 @@ void CountMessage(AnalyzeReport* report, MessageShapeRecord* record, const LongM
     }
 }
 
-void PrintTextMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record)
+void PrintTextMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record,
+                      const RemoteButton* button)
 {
     const size_t sections = message.sections.size();
-    std::fprintf(out, "%10" PRId64 "  %-9s  %d section%s, %d bits\n", message.start, "message",
+    std::fprintf(out, "%10" PRId64 "  %-9s  %d section%s, %d bits", message.start, "message",
                  static_cast<int>(sections),
                  sections == 1 ? "" : "s", static_cast<int>(TotalBits(message)));
+    if (button != nullptr) std::fprintf(out, "  [%s]", button->name.c_str());
+    std::fputc('\n', out);
     for (const MessageSection& section : message.sections) {
         std::fprintf(out, "%s%" PRId64 ": ", kSectionIndent, section.start);
         if (section.leaderMicroseconds > 0) {
@@ -176,7 +179,7 @@ void PrintTextMessage(FILE* out, const LongMessage& message, const MessageShapeR
 }
 
 void PrintJsonMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record,
-                      const std::string& file)
+                      const std::string& file, const RemoteButton* button)
 {
     std::fprintf(out, "{\"type\":\"message\",\"start\":%" PRId64 ",\"sections\":[", message.start);
     for (size_t index = 0; index < message.sections.size(); ++index) {
@@ -196,19 +199,22 @@ void PrintJsonMessage(FILE* out, const LongMessage& message, const MessageShapeR
     const int32_t sections = static_cast<int32_t>(message.sections.size());
     if (record == nullptr || !HasAnyClosure(record->checksum, sections)) {
         std::fputs("null", out);
-        PrintJsonFile(out, file);
-        std::fputs("}\n", out);
-        return;
+    } else {
+        std::fprintf(out, "{\"messages\":%" PRId64 ",\"sections\":[", record->checksum.messages);
+        for (int32_t scope = 0; scope < sections; ++scope) {
+            if (scope > 0) std::fputc(',', out);
+            PrintJsonClosure(out, record->checksum, scope);
+        }
+        std::fputs("],\"message\":", out);
+        PrintJsonClosure(out, record->checksum, kWholeMessage);
+        std::fputc('}', out);
     }
-    std::fprintf(out, "{\"messages\":%" PRId64 ",\"sections\":[", record->checksum.messages);
-    for (int32_t scope = 0; scope < sections; ++scope) {
-        if (scope > 0) std::fputc(',', out);
-        PrintJsonClosure(out, record->checksum, scope);
-    }
-    std::fputs("],\"message\":", out);
-    PrintJsonClosure(out, record->checksum, kWholeMessage);
-    std::fputc('}', out);
     PrintJsonFile(out, file);
+    // Only with --remote, after the keys that scripts already read.
+    if (button != nullptr) {
+        std::fputs(",\"button\":", out);
+        PrintJsonString(out, button->name);
+    }
     std::fputs("}\n", out);
 }
 

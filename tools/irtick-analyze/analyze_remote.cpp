@@ -211,12 +211,6 @@ void MessageDurations(const LongMessage& message, std::vector<uint32_t>* duratio
     durations->push_back(mark);
 }
 
-std::string MessageBits(const LongMessage& message) {
-    std::string bits;
-    for (const MessageSection& section : message.sections) bits += (bits.empty() ? "" : " ") + section.bits;
-    return bits;
-}
-
 // An item's durations and carrier: a frame's nominal ones, a message's
 // guessed marks.  false, with a warning naming the item, where there are
 // none.
@@ -314,14 +308,7 @@ std::string FormatIrFile(const std::vector<ExportItem>& items, const std::vector
     std::vector<RemoteSignal> signals;
     for (size_t index = 0; index < items.size(); index++) {
         RemoteSignal signal;
-        if (items[index].isMessage || !ParsedSignalOfFrame(items[index].frame, &signal)) {
-            signal.type = RemoteRawSignal;
-            if (!ItemDurations(items[index], names[index], &signal.data, &signal.frequency, warnings)) continue;
-            signal.comment = items[index].isMessage ? kMessageComment : kRawComment;
-            signal.dutyCycle = kRawDutyCycle;
-        }
-        signal.name = names[index];
-        signals.push_back(signal);
+        if (SignalOfItem(items[index], names[index], &signal, warnings)) signals.push_back(signal);
     }
     return FormatRemoteFile(signals);
 }
@@ -339,6 +326,25 @@ std::string FormatProntoLines(const std::vector<ExportItem>& items,
 }
 
 }  // namespace
+
+bool SignalOfItem(const ExportItem& item, const std::string& name, RemoteSignal* signal,
+                  std::vector<std::string>* warnings) {
+    *signal = RemoteSignal();
+    if (item.isMessage || !ParsedSignalOfFrame(item.frame, signal)) {
+        signal->type = RemoteRawSignal;
+        if (!ItemDurations(item, name, &signal->data, &signal->frequency, warnings)) return false;
+        signal->comment = item.isMessage ? kMessageComment : kRawComment;
+        signal->dutyCycle = kRawDutyCycle;
+    }
+    signal->name = name;
+    return true;
+}
+
+bool CodeOfItem(const ExportItem& item, IrCode* code) {
+    if (!item.isMessage) return CodeOfFrame(item.frame, code);
+    CodeOfMessage(item.message, code);
+    return true;
+}
 
 int32_t ParseExportFormat(const char* text, int32_t* format) {
     for (int32_t index = 0; index < 4; index++) {
@@ -371,13 +377,23 @@ int32_t LoadRemoteButtons(const std::string& path, std::vector<RemoteButton>* bu
     return 0;
 }
 
-const RemoteButton* FindButton(const std::vector<RemoteButton>& buttons, const DecodedFrame& frame) {
-    IrCode code;
-    if (!CodeOfFrame(frame, &code)) return nullptr;
+const RemoteButton* FindCodeButton(const std::vector<RemoteButton>& buttons, const IrCode& code) {
     for (const RemoteButton& button : buttons) {
         if (IsSameCode(button.code, code)) return &button;
     }
     return nullptr;
+}
+
+const RemoteButton* FindButton(const std::vector<RemoteButton>& buttons, const DecodedFrame& frame) {
+    IrCode code;
+    if (!CodeOfFrame(frame, &code)) return nullptr;
+    return FindCodeButton(buttons, code);
+}
+
+const RemoteButton* FindMessageButton(const std::vector<RemoteButton>& buttons, const LongMessage& message) {
+    IrCode code;
+    CodeOfMessage(message, &code);
+    return FindCodeButton(buttons, code);
 }
 
 void CollectExportFrame(std::vector<ExportItem>* items, const DecodedFrame& frame) {
@@ -407,7 +423,8 @@ std::string FormatExport(int32_t format, const std::vector<ExportItem>& items,
                          const std::vector<RemoteButton>& names, std::vector<std::string>* warnings) {
     std::vector<std::string> chosen;
     for (size_t index = 0; index < items.size(); index++) {
-        const RemoteButton* button = items[index].isMessage ? nullptr : FindButton(names, items[index].frame);
+        const RemoteButton* button = items[index].isMessage ? FindMessageButton(names, items[index].message)
+                                                            : FindButton(names, items[index].frame);
         chosen.push_back(button != nullptr ? button->name : "code_" + std::to_string(index + 1));
     }
     switch (format) {

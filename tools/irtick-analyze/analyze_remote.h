@@ -20,13 +20,16 @@ struct RemoteButton {
 };
 
 // The buttons of a remote file that have a code (parsed blocks, and raw
-// ones whose intervals hold a frame).  The file's warnings go to standard
+// ones whose intervals hold a frame or a long message).  The file's warnings go to standard
 // error; 0, or -1 with *message naming the file, line and field.
 int32_t LoadRemoteButtons(const std::string& path, std::vector<RemoteButton>* buttons,
                           std::string* message);
 
-// The first button whose code is the frame's, or nullptr.
+// The first button whose code is the frame's (the message's, the code's),
+// or nullptr.
 const RemoteButton* FindButton(const std::vector<RemoteButton>& buttons, const DecodedFrame& frame);
+const RemoteButton* FindMessageButton(const std::vector<RemoteButton>& buttons, const LongMessage& message);
+const RemoteButton* FindCodeButton(const std::vector<RemoteButton>& buttons, const IrCode& code);
 
 // What --export writes: a frame's code, or a long message (which no
 // protocol claims, and which is written as raw durations).
@@ -35,6 +38,16 @@ struct ExportItem {
     DecodedFrame frame;
     LongMessage message;
 };
+
+// The item's block in a remote file, named `name`: a parsed block where
+// the file has a form for the frame's protocol, else a raw one (nominal
+// marks for a frame, guessed ones for a message, said in its comment).
+// false, with a warning in *warnings, for an item without durations.
+bool SignalOfItem(const ExportItem& item, const std::string& name, RemoteSignal* signal,
+                  std::vector<std::string>* warnings);
+
+// The item's code (false for a frame that has none).
+bool CodeOfItem(const ExportItem& item, IrCode* code);
 
 // Keep the frame, or the message, when no item holds its code (the same
 // bits in every section, for a message) yet: first appearance order.

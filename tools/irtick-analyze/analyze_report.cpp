@@ -203,7 +203,8 @@ void ShowHtmlMessage(AnalyzeReport* report, const LongMessage& message,
     if (to < from) to = from;
     PrintHtmlMessage(report->out, message, record,
                      DrawMessageSvg(report->recentBytes.data() + from, static_cast<size_t>(to - from),
-                                    message, byteClass));
+                                    message, byteClass),
+                     FindMessageButton(report->buttons, message));
 }
 
 void ShowMessage(AnalyzeReport* report, const LongMessage& message)
@@ -213,9 +214,12 @@ void ShowMessage(AnalyzeReport* report, const LongMessage& message)
     switch (report->form) {
         case AnalyzeTextForm:
             ShowHeldFrame(report);
-            PrintTextMessage(report->out, message, record);
+            PrintTextMessage(report->out, message, record, FindMessageButton(report->buttons, message));
             break;
-        case AnalyzeJsonForm: PrintJsonMessage(report->out, message, record, report->file); break;
+        case AnalyzeJsonForm:
+            PrintJsonMessage(report->out, message, record, report->file,
+                             FindMessageButton(report->buttons, message));
+            break;
         case AnalyzeSimForm: AddSimMessage(report, message); break;
         case AnalyzeExportForm: CollectExportMessage(&report->exportItems, message); break;
         case AnalyzeHtmlForm: ShowHtmlMessage(report, message, record); break;

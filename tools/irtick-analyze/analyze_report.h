@@ -186,9 +186,11 @@ bool JoinsSimItem(const PendingSimItem& item, const DecodedFrame& next);
 // kMostMessageShapes shapes have been seen.
 MessageShapeRecord* FindShapeRecord(AnalyzeReport* report, const LongMessage& message);
 void CountMessage(AnalyzeReport* report, MessageShapeRecord* record, const LongMessage& message);
-void PrintTextMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record);
+// `button`: the --remote file's button of the message, or nullptr.
+void PrintTextMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record,
+                      const RemoteButton* button);
 void PrintJsonMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record,
-                      const std::string& file);
+                      const std::string& file, const RemoteButton* button);
 // The message as one us: item for irtick-sim.
 std::string FormMessageSimItem(const LongMessage& message);
 // --diff: per shape, one line per message, the changing bits, the checksum.
@@ -229,7 +231,7 @@ std::string DrawHistogramSvg(const int64_t* byteCounts, const std::vector<CodeCo
 // messages of the shape (no class: byteClass empty).  bytes[0] is the
 // message's first.
 void PrintHtmlMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record,
-                      const std::string& diagram);
+                      const std::string& diagram, const RemoteButton* button);
 std::string DrawMessageSvg(const uint8_t* bytes, size_t count, const LongMessage& message,
                            const std::string& byteClass);
 // The class prefix of the bytes of one shape's messages in one capture.

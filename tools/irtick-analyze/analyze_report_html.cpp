@@ -129,7 +129,7 @@ void PrintHtmlUnknown(FILE* out, const UnknownRun& run, const std::string& diagr
 }
 
 void PrintHtmlMessage(FILE* out, const LongMessage& message, const MessageShapeRecord* record,
-                      const std::string& diagram)
+                      const std::string& diagram, const RemoteButton* button)
 {
     size_t bits = 0;
     for (const MessageSection& section : message.sections) bits += section.bits.size();
@@ -140,7 +140,7 @@ void PrintHtmlMessage(FILE* out, const LongMessage& message, const MessageShapeR
     std::fputs(diagram.c_str(), out);
     // The text form's block: each section's periods and bytes, the checksum.
     std::fputs("<pre>", out);
-    PrintTextMessage(out, message, record);
+    PrintTextMessage(out, message, record, button);
     std::fputs("</pre></details>\n", out);
 }
 
