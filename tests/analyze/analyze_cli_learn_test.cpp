@@ -8,6 +8,7 @@
 
 #include "analyze_cli_program.h"
 #include "e2e_fixture.h"
+#include "remote/remote_codes.h"
 #include "remote/remote_file.h"
 
 namespace {
@@ -142,6 +143,60 @@ TEST_F(AnalyzeCliLearn, LiveRemoteNamesEachPressAsItComes) {
     ASSERT_TRUE(TypeKeys(run, "q"));
     ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs)) << run->output;
     EXPECT_EQ(DescribeEnd(*run), ExitedWith(0));
+}
+
+// An air conditioner's button sends a long message, not a frame: it is
+// taken once the same message has come twice (one message and then
+// another is no button yet), written as a raw block, and known again.
+TEST_F(AnalyzeCliLearn, LearnsALongMessageSeenTwiceTheSame) {
+    const std::string ac = std::string(IRTICK_REMOTE_FILES) + "/electra_smart.ir";
+    const std::vector<RemoteSignal> acSignals = Signals(ac);
+    ASSERT_EQ(acSignals.size(), 2u);
+    const std::string on = "ir:" + ac + ":" + acSignals[0].name;
+    const std::string off = "ir:" + ac + ":" + acSignals[1].name;
+    const std::string path = ScratchPath("ac.ir");
+    IrtickRun* run = StartLearning(path);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(ReadTerminalUntil(run, "Button name", kStartTimeoutMs)) << run->output;
+
+    ASSERT_TRUE(TypeKeys(run, "Cold\n"));
+    ASSERT_TRUE(ReadTerminalUntil(run, "Press Cold", kOutputTimeoutMs)) << run->output;
+    // One press after another, the line silent between them as between a
+    // person's presses; after a silence the first byte measures the pause.
+    constexpr int kQuietMs = 1000;
+    const auto press = [&](const std::string& item) {
+        return WriteAll(port.master, "\x80" + MakeCapture(scratchDirectory, {item}));
+    };
+    ASSERT_TRUE(press(on));
+    EXPECT_FALSE(ReadTerminalUntil(run, "Cold:", kQuietMs)) << run->output;
+    ASSERT_TRUE(press(off));
+    EXPECT_FALSE(ReadTerminalUntil(run, "Cold:", kQuietMs)) << "two different messages: " << run->output;
+    ASSERT_TRUE(press(off));
+    ASSERT_TRUE(ReadTerminalUntil(run, "Cold: message 1 section, 104 bits", kOutputTimeoutMs))
+        << run->output;
+    ASSERT_TRUE(ReadTerminalUntil(run, "Button name", kOutputTimeoutMs)) << run->output;
+    ASSERT_TRUE(TypeKeys(run, "Again\n"));
+    ASSERT_TRUE(ReadTerminalUntil(run, "Press Again", kOutputTimeoutMs)) << run->output;
+    ASSERT_TRUE(press(off));
+    EXPECT_FALSE(ReadTerminalUntil(run, "Again:", kQuietMs)) << run->output;
+    ASSERT_TRUE(press(off));
+    ASSERT_TRUE(ReadTerminalUntil(run, "the same code as 'Cold' already in the file", kOutputTimeoutMs))
+        << run->output;
+    ASSERT_TRUE(TypeKeys(run, "\n"));
+    ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs));
+    EXPECT_EQ(DescribeEnd(*run), ExitedWith(0)) << run->output;
+
+    const std::vector<RemoteSignal> signals = Signals(path);
+    ASSERT_EQ(signals.size(), 2u) << ReadFileBytes(path);
+    IrCode expected;
+    ASSERT_TRUE(CodeOfSignal(acSignals[1], &expected));
+    for (const RemoteSignal& signal : signals) {
+        EXPECT_EQ(signal.type, RemoteRawSignal) << signal.name;
+        EXPECT_NE(signal.comment.find("long message"), std::string::npos) << signal.comment;
+        IrCode got;
+        ASSERT_TRUE(CodeOfSignal(signal, &got)) << signal.name;
+        EXPECT_TRUE(IsSameCode(got, expected)) << signal.name << ": " << got.messageBits;
+    }
 }
 
 TEST_F(AnalyzeCliLearn, RefusesAFileThatIsNoRemoteFile) {
