@@ -34,7 +34,8 @@ const IntervalLookup& Rc5Lookup() {
 
 const BiPhaseShape& Rc5Shape() {
     static const BiPhaseShape shape = [] {
-        BiPhaseShape built = {&Rc5Lookup(), kRc5KindHalfBits, kRc5Bits, false, -1, nullptr};
+        BiPhaseShape built = {&Rc5Lookup(), kRc5KindHalfBits, kRc5Bits, kRc5Timing.oneIsMarkFirst,
+                              kRc5Timing.wideBit, nullptr};
         static const BiPhaseStepTable table = BuildBiPhaseSteps(built);
         built.table = &table;
         return built;

@@ -8,7 +8,6 @@ namespace {
 
 const double kRc6T = BiPhaseUnitMicroseconds(kRc6Timing);
 const int32_t kRc6Bits = kRc6Timing.bits;
-const int32_t kRc6ToggleIndex = 4;  // in the order received
 
 enum Rc6Kind { kRc6Leader, kRc6KindCount = 6 };
 
@@ -34,7 +33,8 @@ const IntervalLookup& Rc6Lookup() {
 
 const BiPhaseShape& Rc6Shape() {
     static const BiPhaseShape shape = [] {
-        BiPhaseShape built = {&Rc6Lookup(), kRc6KindHalfBits, kRc6Bits, true, kRc6ToggleIndex, nullptr};
+        BiPhaseShape built = {&Rc6Lookup(), kRc6KindHalfBits, kRc6Bits, kRc6Timing.oneIsMarkFirst,
+                              kRc6Timing.wideBit, nullptr};
         static const BiPhaseStepTable table = BuildBiPhaseSteps(built);
         built.table = &table;
         return built;

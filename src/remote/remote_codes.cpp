@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint32_t kByteMask = 0xFF;
 constexpr int32_t kByteBits = 8;
-constexpr int32_t kNecBits = 32;
 
 // Sony: 7 command bits, then the address (SIRC20: 5 device bits and the
 // 8-bit extension above them).
@@ -21,27 +20,23 @@ constexpr uint64_t kSonyCommandMask = 0x7F;
 
 // RC5's 14 bits, first sent highest: S1, S2 (0 for commands 64..127),
 // toggle, 5 address bits, the low 6 command bits.
-constexpr int32_t kRc5Bits = 14;
 constexpr int32_t kRc5FirstStartBit = 13;
 constexpr int32_t kRc5SecondStartBit = 12;
 constexpr int32_t kRc5AddressShift = 6;
 constexpr uint32_t kRc5CommandMask = 0x3F;
 constexpr uint32_t kRc5ExtendedCommand = 0x40;
 // NEC42: 13 address bits, the 13 inverted, 8 command bits, the 8 inverted.
-constexpr int32_t kNec42Bits = 42;
 constexpr int32_t kNec42AddressBits = 13;
 constexpr uint32_t kNec42AddressMask = 0x1FFF;
 // RCA: 12 bits (4 address, 8 command), then the 12 inverted.
 constexpr int32_t kRcaHalfBits = 12;
 constexpr uint64_t kRcaHalfMask = 0xFFF;
 // RC6 mode 0's 21 bits: start bit, mode 000, toggle, address, command.
-constexpr int32_t kRc6Bits = 21;
 constexpr int32_t kRc6StartBit = 20;
 
 // Kaseikyo's 48 bits, first sent in bit 0: the 16-bit vendor, 4 parity
 // bits (the XOR of the vendor's nibbles), genre1 and genre2 (4 bits each),
 // the 10 data bits, the 2-bit id, and a byte that is the XOR of bytes 2..4.
-constexpr int32_t kKaseikyoBits = 48;
 constexpr int32_t kKaseikyoParityShift = 16;
 constexpr int32_t kKaseikyoGenre1Shift = 20;
 constexpr int32_t kKaseikyoGenre2Shift = 24;
@@ -95,27 +90,26 @@ int32_t SonyBitsOf(int32_t protocol) {
     }
 }
 
-// Nominal timings in microseconds, as the protocols' published figures
-// give them (the structs are in remote_codes.h).
-const NominalPulseTiming kPulseTimings[] = {
-    // protocol         carrier leader       zero      one        MSB    close
-    {ProtocolNec,       38000, 9000, 4500, 563, 562, 563, 1687, false, true},
-    {ProtocolSamsung32, 38000, 4500, 4500, 560, 560, 560, 1690, false, true},
-    {ProtocolJvc,       38000, 8400, 4200, 525, 525, 525, 1575, false, true},
-    {ProtocolLg,        38000, 9000, 4500, 560, 560, 560, 1690, true,  true},
-    {ProtocolKaseikyo,  37000, 3456, 1728, 432, 432, 432, 1296, false, true},
-    {ProtocolSharp,     38000,    0,    0, 320, 680, 320, 1680, false, true},
-    {ProtocolDenon,     38000,    0,    0, 320, 680, 320, 1680, false, true},
-    {ProtocolSony,      40000, 2400,  600, 600, 600, 1200, 600, false, false},
-    {ProtocolNec42,     38000, 9000, 4500, 563, 562, 563, 1687, false, true},
-    {ProtocolRca,       56000, 4000, 4000, 500, 1000, 500, 2000, true,  true},
+// Which timing each protocol is sent with.
+struct PulseDistanceEntry {
+    int32_t protocol;
+    const PulseDistanceTiming* timing;
 };
-// Sharp's (and Denon's) second frame, inverted, starts this long after the first.
-constexpr uint32_t kSharpPairMicroseconds = 40000;
+const PulseDistanceEntry kPulseTimings[] = {
+    {ProtocolNec, &kNecTiming},     {ProtocolSamsung32, &kSamsungTiming},
+    {ProtocolJvc, &kJvcTiming},     {ProtocolLg, &kLgTiming},
+    {ProtocolKaseikyo, &kKaseikyoTiming}, {ProtocolSharp, &kSharpTiming},
+    {ProtocolDenon, &kSharpTiming}, {ProtocolSony, &kSonyTiming},
+    {ProtocolNec42, &kNec42Timing}, {ProtocolRca, &kRcaTiming},
+};
 
-const NominalBiPhaseTiming kBiPhaseTimings[] = {
-    {ProtocolRc5, 36000, 8000.0 / 9, 0, 0, false, -1},
-    {ProtocolRc6, 36000, 4000.0 / 9, 6, 2, true, 4},
+struct BiPhaseEntry {
+    int32_t protocol;
+    const BiPhaseTiming* timing;
+};
+const BiPhaseEntry kBiPhaseTimings[] = {
+    {ProtocolRc5, &kRc5Timing},
+    {ProtocolRc6, &kRc6Timing},
 };
 
 void AddDuration(bool mark, uint32_t microseconds, std::vector<uint32_t>* durations) {
@@ -130,20 +124,22 @@ void AddDuration(bool mark, uint32_t microseconds, std::vector<uint32_t>* durati
     durations->push_back(microseconds);
 }
 
-void AppendPulseFrame(const NominalPulseTiming& timing, uint64_t data, int32_t bits,
+void AppendPulseFrame(const PulseDistanceTiming& timing, uint64_t data, int32_t bits,
                       std::vector<uint32_t>* durations) {
-    if (timing.leaderMark > 0) {
-        AddDuration(true, timing.leaderMark, durations);
-        AddDuration(false, timing.leaderSpace, durations);
+    if (timing.leaderMarkMicroseconds > 0) {
+        AddDuration(true, static_cast<uint32_t>(timing.leaderMarkMicroseconds), durations);
+        AddDuration(false, static_cast<uint32_t>(LeaderSpaceMicroseconds(timing)), durations);
     }
     for (int32_t index = 0; index < bits; index++) {
-        const int32_t bit = timing.msbFirst ? bits - 1 - index : index;
+        const int32_t bit = timing.mostSignificantFirst ? bits - 1 - index : index;
         const bool one = ((data >> bit) & 1u) != 0;
-        AddDuration(true, one ? timing.oneMark : timing.zeroMark, durations);
-        AddDuration(false, one ? timing.oneSpace : timing.zeroSpace, durations);
+        const int64_t mark = one ? timing.oneMarkMicroseconds : timing.markMicroseconds;
+        const int64_t space = one ? OneSpaceMicroseconds(timing) : ZeroSpaceMicroseconds(timing);
+        AddDuration(true, static_cast<uint32_t>(mark), durations);
+        AddDuration(false, static_cast<uint32_t>(space), durations);
     }
-    if (timing.closingMark) {
-        AddDuration(true, timing.zeroMark, durations);
+    if (timing.closingBurst) {
+        AddDuration(true, static_cast<uint32_t>(timing.markMicroseconds), durations);
     } else {
         durations->pop_back();  // the last space runs into the pause
     }
@@ -155,12 +151,13 @@ uint32_t SumOf(const std::vector<uint32_t>& durations) {
     return sum;
 }
 
-void AppendBiPhaseFrame(const NominalBiPhaseTiming& timing, uint64_t data, int32_t bits,
+void AppendBiPhaseFrame(const BiPhaseTiming& timing, uint64_t data, int32_t bits,
                         std::vector<uint32_t>* durations) {
+    const double halfBit = BiPhaseUnitMicroseconds(timing);
     // Cells first (a mark or a space each), each begun at round(k x T) so
     // that no rounding adds up.
-    std::vector<bool> cells(static_cast<size_t>(timing.leaderMarkCells), true);
-    cells.insert(cells.end(), static_cast<size_t>(timing.leaderSpaceCells), false);
+    std::vector<bool> cells(static_cast<size_t>(timing.leaderMarkUnits), true);
+    cells.insert(cells.end(), static_cast<size_t>(timing.leaderSpaceUnits), false);
     for (int32_t index = 0; index < bits; index++) {
         const bool one = ((data >> (bits - 1 - index)) & 1u) != 0;
         const bool firstIsMark = one == timing.oneIsMarkFirst;
@@ -176,7 +173,7 @@ void AppendBiPhaseFrame(const NominalBiPhaseTiming& timing, uint64_t data, int32
     for (size_t at = first; at < cells.size();) {
         size_t end = at;
         while (end < cells.size() && cells[end] == cells[at]) end++;
-        const int64_t until = static_cast<int64_t>(static_cast<double>(end - first) * timing.halfBit + 0.5);
+        const int64_t until = static_cast<int64_t>(static_cast<double>(end - first) * halfBit + 0.5);
         if (cells[at] || end < cells.size()) {
             AddDuration(cells[at], static_cast<uint32_t>(until - begun), durations);
         }
@@ -187,16 +184,16 @@ void AppendBiPhaseFrame(const NominalBiPhaseTiming& timing, uint64_t data, int32
 
 }  // namespace
 
-const NominalPulseTiming* FindNominalPulseTiming(int32_t protocol) {
-    for (const NominalPulseTiming& timing : kPulseTimings) {
-        if (timing.protocol == protocol) return &timing;
+const PulseDistanceTiming* FindPulseDistanceTiming(int32_t protocol) {
+    for (const PulseDistanceEntry& entry : kPulseTimings) {
+        if (entry.protocol == protocol) return entry.timing;
     }
     return nullptr;
 }
 
-const NominalBiPhaseTiming* FindNominalBiPhaseTiming(int32_t protocol) {
-    for (const NominalBiPhaseTiming& timing : kBiPhaseTimings) {
-        if (timing.protocol == protocol) return &timing;
+const BiPhaseTiming* FindBiPhaseTiming(int32_t protocol) {
+    for (const BiPhaseEntry& entry : kBiPhaseTimings) {
+        if (entry.protocol == protocol) return entry.timing;
     }
     return nullptr;
 }
@@ -256,7 +253,7 @@ bool FrameOfSignal(const RemoteSignal& signal, DecodedFrame* frame) {
         case RemotePioneer:
         case RemoteNecExt: {
             frame->protocol = ProtocolNec;
-            frame->bits = kNecBits;
+            frame->bits = kNecTiming.bits;
             frame->data = signal.protocol == RemoteNecExt
                               ? (address & 0xFFFF) | static_cast<uint64_t>(command & 0xFFFF) << 16
                               : NecData(address, command);
@@ -269,7 +266,7 @@ bool FrameOfSignal(const RemoteSignal& signal, DecodedFrame* frame) {
         }
         case RemoteSamsung32:
             frame->protocol = ProtocolSamsung32;
-            frame->bits = kNecBits;
+            frame->bits = kNecTiming.bits;
             frame->data = address | address << 8 | static_cast<uint64_t>(command) << 16 |
                           static_cast<uint64_t>(~command & kByteMask) << 24;
             frame->address = static_cast<int32_t>(address);
@@ -279,7 +276,7 @@ bool FrameOfSignal(const RemoteSignal& signal, DecodedFrame* frame) {
         case RemoteRc5x: {
             const bool extended = signal.protocol == RemoteRc5x;
             frame->protocol = ProtocolRc5;
-            frame->bits = kRc5Bits;
+            frame->bits = kRc5Timing.bits;
             frame->data = 1u << kRc5FirstStartBit | (extended ? 0u : 1u << kRc5SecondStartBit) |
                           address << kRc5AddressShift | (command & kRc5CommandMask);
             frame->address = static_cast<int32_t>(address);
@@ -290,7 +287,7 @@ bool FrameOfSignal(const RemoteSignal& signal, DecodedFrame* frame) {
         }
         case RemoteRc6:
             frame->protocol = ProtocolRc6;
-            frame->bits = kRc6Bits;
+            frame->bits = kRc6Timing.bits;
             frame->data = 1u << kRc6StartBit | address << kByteBits | command;
             frame->address = static_cast<int32_t>(address);
             frame->command = static_cast<int32_t>(command);
@@ -307,13 +304,13 @@ bool FrameOfSignal(const RemoteSignal& signal, DecodedFrame* frame) {
             return true;
         case RemoteKaseikyo:
             frame->protocol = ProtocolKaseikyo;
-            frame->bits = kKaseikyoBits;
+            frame->bits = kKaseikyoTiming.bits;
             frame->data = KaseikyoData(address, command);
             return true;
         case RemoteNec42:
             // 13 address bits, the 13 inverted, the command, the command inverted.
             frame->protocol = ProtocolNec42;
-            frame->bits = kNec42Bits;
+            frame->bits = kNec42Timing.bits;
             frame->data = address | static_cast<uint64_t>(~address & kNec42AddressMask) << kNec42AddressBits |
                           static_cast<uint64_t>(command) << (2 * kNec42AddressBits) |
                           static_cast<uint64_t>(~command & kByteMask) << (2 * kNec42AddressBits + kByteBits);
@@ -324,7 +321,7 @@ bool FrameOfSignal(const RemoteSignal& signal, DecodedFrame* frame) {
             // Sent highest bit first: the address, the command, then both inverted.
             const uint64_t half = static_cast<uint64_t>(address) << kByteBits | command;
             frame->protocol = ProtocolRca;
-            frame->bits = 2 * kRcaHalfBits;
+            frame->bits = kRcaTiming.bits;
             frame->data = half << kRcaHalfBits | (~half & kRcaHalfMask);
             frame->address = static_cast<int32_t>(address);
             frame->command = static_cast<int32_t>(command);
@@ -446,17 +443,19 @@ bool ParsedSignalOfFrame(const DecodedFrame& frame, RemoteSignal* signal) {
 bool NominalDurationsOfFrame(const DecodedFrame& frame, std::vector<uint32_t>* durations,
                              uint32_t* carrier) {
     durations->clear();
-    if (const NominalPulseTiming* timing = FindNominalPulseTiming(frame.protocol)) {
-        *carrier = timing->carrier;
+    if (const PulseDistanceTiming* timing = FindPulseDistanceTiming(frame.protocol)) {
+        *carrier = static_cast<uint32_t>(timing->carrierHertz);
         AppendPulseFrame(*timing, frame.data, frame.bits, durations);
         if (frame.protocol == ProtocolSharp || frame.protocol == ProtocolDenon) {
-            AddDuration(false, kSharpPairMicroseconds - SumOf(*durations), durations);
+            // The twin frame, inverted, one frame period after the first.
+            const uint32_t pair = static_cast<uint32_t>(timing->framePeriodMicroseconds);
+            AddDuration(false, pair - SumOf(*durations), durations);
             AppendPulseFrame(*timing, frame.data ^ kSharpInvertedBits, frame.bits, durations);
         }
         return true;
     }
-    if (const NominalBiPhaseTiming* timing = FindNominalBiPhaseTiming(frame.protocol)) {
-        *carrier = timing->carrier;
+    if (const BiPhaseTiming* timing = FindBiPhaseTiming(frame.protocol)) {
+        *carrier = static_cast<uint32_t>(timing->carrierHertz);
         AppendBiPhaseFrame(*timing, frame.data, frame.bits, durations);
         return true;
     }

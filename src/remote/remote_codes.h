@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analyze/analyze_engine.h"
+#include "ir/protocol_timings.h"
 #include "remote/remote_file.h"
 
 // What tells two codes apart, the same for a decoded frame and a block:
@@ -79,32 +80,6 @@ bool RawSignalOfFrame(const DecodedFrame& frame, RemoteSignal* signal);
 // The short text of a code: "NEC 04/08", "Sony 12 01/15", "JVC data 1234".
 std::string DescribeFrameCode(const DecodedFrame& frame);
 
-// Nominal timings in microseconds.  Pulse distance and pulse width: a bit
-// is a mark and a space; most protocols end with a closing mark.
-struct NominalPulseTiming {
-    int32_t protocol;  // an IrProtocol
-    uint32_t carrier;
-    uint32_t leaderMark;  // 0: no leader
-    uint32_t leaderSpace;
-    uint32_t zeroMark;
-    uint32_t zeroSpace;
-    uint32_t oneMark;
-    uint32_t oneSpace;
-    bool msbFirst;
-    bool closingMark;
-};
-
-// Bi-phase: every bit two half-bit cells of T, one mark, one space.
-struct NominalBiPhaseTiming {
-    int32_t protocol;
-    uint32_t carrier;
-    double halfBit;
-    int32_t leaderMarkCells;
-    int32_t leaderSpaceCells;
-    bool oneIsMarkFirst;
-    int32_t wideBit;  // the bit (in sending order) whose cells are 2T, -1: none
-};
-
-// The protocol's timing, or nullptr where it is not of that kind.
-const NominalPulseTiming* FindNominalPulseTiming(int32_t protocol);
-const NominalBiPhaseTiming* FindNominalBiPhaseTiming(int32_t protocol);
+// The protocol's nominal timing, or nullptr where it is not of that kind.
+const PulseDistanceTiming* FindPulseDistanceTiming(int32_t protocol);
+const BiPhaseTiming* FindBiPhaseTiming(int32_t protocol);

@@ -55,31 +55,29 @@ constexpr size_t kFewestBiPhaseBursts = 3;
 
 // How the diagram reads a protocol's intervals.  Pulse distance: a leader,
 // bits of two periods, repeat frames of one interval; bi-phase: cells of
-// T, bits of two cells, a one mark-then-space (RC6) or space-then-mark
-// (RC5), one bit twice as wide (RC6's toggle).
+// T, bits of two cells (the timing says which comes first in a one, and
+// which bit is twice as wide).
 struct DiagramProtocol {
     int32_t protocol;
     const PulseDistanceTiming* pulse;
     const BiPhaseTiming* biPhase;
     int64_t repeatMicroseconds;       // 0: no repeat frame of its own
     int64_t otherLeaderMicroseconds;  // 0: one leader only
-    bool oneIsMarkFirst;
-    int32_t wideBit;                  // -1: none
 };
 
 const DiagramProtocol kDiagramProtocols[] = {
-    {ProtocolNec, &kNecTiming, nullptr, kNecRepeatMicroseconds, 0, false, -1},
-    {ProtocolSamsung32, &kSamsungTiming, nullptr, 0, 0, false, -1},
-    {ProtocolJvc, &kJvcTiming, nullptr, 0, 0, false, -1},
-    {ProtocolLg, &kLgTiming, nullptr, kNecRepeatMicroseconds, kLgShortLeaderMicroseconds, false, -1},
-    {ProtocolKaseikyo, &kKaseikyoTiming, nullptr, 0, 0, false, -1},
-    {ProtocolSharp, &kSharpTiming, nullptr, 0, 0, false, -1},
-    {ProtocolSony, &kSonyTiming, nullptr, 0, 0, false, -1},
-    {ProtocolRc5, nullptr, &kRc5Timing, 0, 0, false, -1},
-    {ProtocolRc6, nullptr, &kRc6Timing, 0, 0, true, 4},
-    {ProtocolDenon, &kSharpTiming, nullptr, 0, 0, false, -1},
-    {ProtocolNec42, &kNec42Timing, nullptr, kNecRepeatMicroseconds, 0, false, -1},
-    {ProtocolRca, &kRcaTiming, nullptr, 0, 0, false, -1},
+    {ProtocolNec, &kNecTiming, nullptr, kNecRepeatMicroseconds, 0},
+    {ProtocolSamsung32, &kSamsungTiming, nullptr, 0, 0},
+    {ProtocolJvc, &kJvcTiming, nullptr, 0, 0},
+    {ProtocolLg, &kLgTiming, nullptr, kNecRepeatMicroseconds, kLgShortLeaderMicroseconds},
+    {ProtocolKaseikyo, &kKaseikyoTiming, nullptr, 0, 0},
+    {ProtocolSharp, &kSharpTiming, nullptr, 0, 0},
+    {ProtocolSony, &kSonyTiming, nullptr, 0, 0},
+    {ProtocolRc5, nullptr, &kRc5Timing, 0, 0},
+    {ProtocolRc6, nullptr, &kRc6Timing, 0, 0},
+    {ProtocolDenon, &kSharpTiming, nullptr, 0, 0},
+    {ProtocolNec42, &kNec42Timing, nullptr, kNecRepeatMicroseconds, 0},
+    {ProtocolRca, &kRcaTiming, nullptr, 0, 0},
 };
 
 const DiagramProtocol* FindDiagramProtocol(int32_t protocol)
@@ -550,9 +548,9 @@ void NominalBiPhaseMarks(const DiagramProtocol& entry, uint64_t data, int32_t bi
         at = timing.leaderMarkUnits + timing.leaderSpaceUnits;
     }
     for (int32_t bit = 0; bit < bits; ++bit) {
-        const double half = bit == entry.wideBit ? 2 : 1;
+        const double half = bit == timing.wideBit ? 2 : 1;
         const bool one = ((data >> (bits - 1 - bit)) & 1u) != 0;
-        const bool markFirst = one == entry.oneIsMarkFirst;
+        const bool markFirst = one == timing.oneIsMarkFirst;
         bitStarts->push_back(at);
         addMark(markFirst ? at : at + half, half);
         at += 2 * half;

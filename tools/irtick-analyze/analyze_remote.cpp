@@ -37,30 +37,29 @@ const char kRawComment[] =
     "raw: nominal marks; the receiver measures burst starts only";
 
 // How lircd holds a protocol: the bits of the remote's pre_data and
-// post_data (the rest is the button's code), the repeat frame, the frame
-// period, the flags and lines of its own.
+// post_data (the rest is the button's code), whether a held button sends
+// NEC's repeat frame, the flags and lines of its own.  Its timings (and
+// the gap, the frame period) are the protocol's.
 struct LircdShape {
     int32_t protocol;
     const char* flags;
     int32_t preBits;      // -1: the frame's bits less 7 go to post_data (Sony)
     int32_t postBits;
-    uint32_t repeatMark;  // 0: none
-    uint32_t repeatSpace;
-    uint32_t gap;
+    bool necRepeat;
     const char* extra;    // more lines, or ""
 };
 
 constexpr int32_t kSonyCommandBits = 7;
 
 const LircdShape kLircdShapes[] = {
-    {ProtocolNec, "SPACE_ENC|CONST_LENGTH", 16, 0, 9000, 2250, 108000, ""},
-    {ProtocolSamsung32, "SPACE_ENC|CONST_LENGTH", 16, 0, 0, 0, 108000, ""},
-    {ProtocolJvc, "SPACE_ENC|CONST_LENGTH", 8, 0, 0, 0, 55000, ""},
-    {ProtocolLg, "SPACE_ENC|CONST_LENGTH", 8, 0, 9000, 2250, 108000, ""},
-    {ProtocolKaseikyo, "SPACE_ENC|CONST_LENGTH", 24, 0, 0, 0, 130000, ""},
-    {ProtocolSony, "SPACE_ENC|CONST_LENGTH", 0, -1, 0, 0, 45000, ""},
-    {ProtocolRc5, "RC5|CONST_LENGTH", 0, 0, 0, 0, 113778, "  toggle_bit_mask 0x800\n"},
-    {ProtocolRc6, "RC6|CONST_LENGTH", 13, 0, 0, 0, 107000,
+    {ProtocolNec, "SPACE_ENC|CONST_LENGTH", 16, 0, true, ""},
+    {ProtocolSamsung32, "SPACE_ENC|CONST_LENGTH", 16, 0, false, ""},
+    {ProtocolJvc, "SPACE_ENC|CONST_LENGTH", 8, 0, false, ""},
+    {ProtocolLg, "SPACE_ENC|CONST_LENGTH", 8, 0, true, ""},
+    {ProtocolKaseikyo, "SPACE_ENC|CONST_LENGTH", 24, 0, false, ""},
+    {ProtocolSony, "SPACE_ENC|CONST_LENGTH", 0, -1, false, ""},
+    {ProtocolRc5, "RC5|CONST_LENGTH", 0, 0, false, "  toggle_bit_mask 0x800\n"},
+    {ProtocolRc6, "RC6|CONST_LENGTH", 13, 0, false,
      "  toggle_bit_mask 0x10000\n  rc6_mask    0x10000\n"},
 };
 
@@ -98,11 +97,15 @@ uint64_t SentOrderValue(const DecodedFrame& frame, int32_t* bits) {
         return frame.data & kRc5SentBitsMask & ~kRc5ToggleBit;
     }
     if (frame.protocol == ProtocolRc6) return frame.data & ~kRc6ToggleBit;
-    const NominalPulseTiming* timing = FindNominalPulseTiming(frame.protocol);
-    if (timing == nullptr || timing->msbFirst) return frame.data;
+    const PulseDistanceTiming* timing = FindPulseDistanceTiming(frame.protocol);
+    if (timing == nullptr || timing->mostSignificantFirst) return frame.data;
     uint64_t value = 0;
     for (int32_t bit = 0; bit < frame.bits; bit++) value = value << 1 | ((frame.data >> bit) & 1u);
     return value;
+}
+
+unsigned Microseconds(int64_t microseconds) {
+    return static_cast<unsigned>(microseconds);
 }
 
 uint64_t LowBits(uint64_t value, int32_t bits) {
@@ -137,26 +140,33 @@ void AppendLircdRemote(const LircdRemote& remote, std::string* out) {
     *out += "begin remote\n  name  " + name + "\n";
     *out += Printed("  bits  %d\n  flags %s\n  eps   30\n  aeps  100\n", remote.codeBits,
                     remote.shape->flags);
-    if (const NominalPulseTiming* timing = FindNominalPulseTiming(remote.protocol)) {
-        if (timing->leaderMark > 0) {
-            *out += Printed("  header  %u %u\n", timing->leaderMark, timing->leaderSpace);
+    int64_t gap = 0;
+    if (const PulseDistanceTiming* timing = FindPulseDistanceTiming(remote.protocol)) {
+        if (timing->leaderMarkMicroseconds > 0) {
+            *out += Printed("  header  %u %u\n", Microseconds(timing->leaderMarkMicroseconds),
+                            Microseconds(LeaderSpaceMicroseconds(*timing)));
         }
-        *out += Printed("  one     %u %u\n  zero    %u %u\n", timing->oneMark, timing->oneSpace,
-                        timing->zeroMark, timing->zeroSpace);
-        if (timing->closingMark) *out += Printed("  ptrail  %u\n", timing->zeroMark);
-    } else if (const NominalBiPhaseTiming* biphase = FindNominalBiPhaseTiming(remote.protocol)) {
-        const unsigned half = static_cast<unsigned>(biphase->halfBit + 0.5);
-        if (biphase->leaderMarkCells > 0) {
+        *out += Printed("  one     %u %u\n  zero    %u %u\n", Microseconds(timing->oneMarkMicroseconds),
+                        Microseconds(OneSpaceMicroseconds(*timing)), Microseconds(timing->markMicroseconds),
+                        Microseconds(ZeroSpaceMicroseconds(*timing)));
+        if (timing->closingBurst) *out += Printed("  ptrail  %u\n", Microseconds(timing->markMicroseconds));
+        gap = timing->framePeriodMicroseconds;
+    } else if (const BiPhaseTiming* biphase = FindBiPhaseTiming(remote.protocol)) {
+        const double halfBit = BiPhaseUnitMicroseconds(*biphase);
+        const unsigned half = static_cast<unsigned>(halfBit + 0.5);
+        if (biphase->leaderMarkUnits > 0) {
             *out += Printed("  header  %u %u\n",
-                            static_cast<unsigned>(biphase->leaderMarkCells * biphase->halfBit + 0.5),
-                            static_cast<unsigned>(biphase->leaderSpaceCells * biphase->halfBit + 0.5));
+                            static_cast<unsigned>(biphase->leaderMarkUnits * halfBit + 0.5),
+                            static_cast<unsigned>(biphase->leaderSpaceUnits * halfBit + 0.5));
         } else {
             *out += Printed("  plead   %u\n", half);  // the first start bit's mark
         }
         *out += Printed("  one     %u %u\n  zero    %u %u\n", half, half, half, half);
+        gap = biphase->framePeriodMicroseconds;
     }
-    if (remote.shape->repeatMark > 0) {
-        *out += Printed("  repeat  %u %u\n", remote.shape->repeatMark, remote.shape->repeatSpace);
+    if (remote.shape->necRepeat) {
+        *out += Printed("  repeat  %u %u\n", Microseconds(kNecRepeatMarkMicroseconds),
+                        Microseconds(kNecRepeatSpaceMicroseconds));
     }
     if (remote.preBits > 0) {
         *out += Printed("  pre_data_bits %d\n  pre_data %s\n", remote.preBits,
@@ -166,7 +176,7 @@ void AppendLircdRemote(const LircdRemote& remote, std::string* out) {
         *out += Printed("  post_data_bits %d\n  post_data %s\n", remote.postBits,
                         HexDigitsOf(remote.post, remote.postBits).c_str());
     }
-    *out += Printed("  gap   %u\n", remote.shape->gap);
+    *out += Printed("  gap   %u\n", Microseconds(gap));
     *out += remote.shape->extra;
     *out += "  begin codes\n";
     for (const LircdCode& code : remote.codes) {

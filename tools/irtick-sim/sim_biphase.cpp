@@ -23,14 +23,11 @@
 
 namespace {
 
-constexpr int32_t kNoDoubleWidthBit = -1;
 constexpr int32_t kDoubleWidthUnits = 2;
 
 struct BiphaseShape {
     int32_t kind;                     // a SimItemKind
-    const BiPhaseTiming* timing;      // T, leader, bit count, frame period
-    bool oneIsMarkFirst;              // RC6; RC5's 1 is space then mark
-    int32_t doubleWidthBit;           // sending position of the 2T + 2T bit, or kNoDoubleWidthBit
+    const BiPhaseTiming* timing;      // T, leader, bit count, a one's order, the wide bit, frame period
     uint32_t (*payload)(const SimItem& item);
 };
 
@@ -51,9 +48,8 @@ uint32_t Rc6Payload(const SimItem& item) {
 }
 
 const BiphaseShape kBiphaseShapes[] = {
-    // kind       timing       1 =    double width
-    {SimRc5Item, &kRc5Timing, false, kNoDoubleWidthBit, Rc5Payload},
-    {SimRc6Item, &kRc6Timing, true,  4,                 Rc6Payload},
+    {SimRc5Item, &kRc5Timing, Rc5Payload},
+    {SimRc6Item, &kRc6Timing, Rc6Payload},
 };
 
 const BiphaseShape* FindBiphaseShape(int32_t kind) {
@@ -76,8 +72,8 @@ std::vector<bool> FrameUnits(const BiphaseShape& shape, uint32_t payload) {
     AppendUnits(false, shape.timing->leaderSpaceUnits, &units);
     for (int32_t i = 0; i < shape.timing->bits; i++) {
         bool one = ((payload >> (shape.timing->bits - 1 - i)) & 1u) != 0;
-        bool firstHalfMark = one == shape.oneIsMarkFirst;
-        int32_t width = i == shape.doubleWidthBit ? kDoubleWidthUnits : 1;
+        bool firstHalfMark = one == shape.timing->oneIsMarkFirst;
+        int32_t width = i == shape.timing->wideBit ? kDoubleWidthUnits : 1;
         AppendUnits(firstHalfMark, width, &units);
         AppendUnits(!firstHalfMark, width, &units);
     }

@@ -41,8 +41,7 @@ constexpr uint64_t kRcaAddressMask = 0xF;
 
 struct PulseDistanceShape {
     int32_t kind;                     // a SimItemKind
-    const PulseDistanceTiming* timing;  // leader, bit periods, bit count, order, frame period
-    bool closingBurst;                // a burst after the last bit
+    const PulseDistanceTiming* timing;  // leader, bit periods, bit count, order, closing burst, frame period
     int32_t laterFrame;               // a LaterFrame
     bool countIsFrames;               // item.count = all frames, else the frames after the first
     uint64_t (*payload)(const SimItem& item);
@@ -109,17 +108,17 @@ uint64_t SharpPayload(const SimItem& item) {
 }
 
 const PulseDistanceShape kPulseDistanceShapes[] = {
-    // kind           timing           close  later              count
-    {SimNecItem,      &kNecTiming,      true,  kLaterRepeatFrame, false, NecPayload},
-    {SimSonyItem,     &kSonyTiming,     false, kLaterWholeFrame,  true,  SonyPayload},
-    {SimSamsungItem,  &kSamsungTiming,  true,  kLaterWholeFrame,  true,  SamsungPayload},
-    {SimJvcItem,      &kJvcTiming,      true,  kLaterBitsOnly,    false, JvcPayload},
-    {SimLgItem,       &kLgTiming,       true,  kLaterRepeatFrame, false, DataPayload},
-    {SimKaseikyoItem, &kKaseikyoTiming, true,  kLaterWholeFrame,  true,  KaseikyoPayload},
-    {SimSharpItem,    &kSharpTiming,    true,  kLaterInverted,    true,  SharpPayload},
-    {SimDenonItem,    &kSharpTiming,    true,  kLaterInverted,    true,  DenonPayload},
-    {SimNec42Item,    &kNec42Timing,    true,  kLaterRepeatFrame, false, Nec42Payload},
-    {SimRcaItem,      &kRcaTiming,      true,  kLaterWholeFrame,  true,  RcaPayload},
+    // kind           timing           later              count
+    {SimNecItem,      &kNecTiming,      kLaterRepeatFrame, false, NecPayload},
+    {SimSonyItem,     &kSonyTiming,     kLaterWholeFrame,  true,  SonyPayload},
+    {SimSamsungItem,  &kSamsungTiming,  kLaterWholeFrame,  true,  SamsungPayload},
+    {SimJvcItem,      &kJvcTiming,      kLaterBitsOnly,    false, JvcPayload},
+    {SimLgItem,       &kLgTiming,       kLaterRepeatFrame, false, DataPayload},
+    {SimKaseikyoItem, &kKaseikyoTiming, kLaterWholeFrame,  true,  KaseikyoPayload},
+    {SimSharpItem,    &kSharpTiming,    kLaterInverted,    true,  SharpPayload},
+    {SimDenonItem,    &kSharpTiming,    kLaterInverted,    true,  DenonPayload},
+    {SimNec42Item,    &kNec42Timing,    kLaterRepeatFrame, false, Nec42Payload},
+    {SimRcaItem,      &kRcaTiming,      kLaterWholeFrame,  true,  RcaPayload},
 };
 
 const PulseDistanceShape* FindPulseDistanceShape(int32_t kind) {
@@ -152,7 +151,7 @@ void AppendFrame(const PulseDistanceShape& shape, int32_t bits, uint64_t payload
         AddBurst(bursts, at);
         at += ((payload >> bit) & 1u) ? shape.timing->oneMicroseconds : shape.timing->zeroMicroseconds;
     }
-    if (shape.closingBurst) {
+    if (shape.timing->closingBurst) {
         AddBurst(bursts, at);
     }
 }
