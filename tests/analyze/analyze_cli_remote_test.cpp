@@ -320,40 +320,46 @@ TEST_F(AnalyzeCliRemote, LongMessagesExportAsRawBlocksThatReplayAsTheSameMessage
 }
 
 // An air conditioner's raw blocks (long messages) name its presses and
-// its export.  The capture is jittered: its intervals stray from the
-// file's by more than a tick, yet each message carries the file's bits.
+// its export.  Played as the file has them, and jittered: then the
+// intervals stray from the file's by more than a tick, yet each message
+// carries the file's bits.
 TEST_F(AnalyzeCliRemote, LongMessagesMatchTheRawBlocksOfAFile) {
     const std::string file = kFiles + "/electra_smart.ir";
     const std::vector<RemoteSignal> signals = ReadSignalsAt(file);
     ASSERT_EQ(signals.size(), 2u);
-    const std::string path = directory + "/ac.bin";
-    ASSERT_TRUE(WriteFile(path, MakeCapture(directory, {"ir:" + file}, 5, 7)));
+    for (int jitter : {0, 5}) {
+        SCOPED_TRACE("jitter " + std::to_string(jitter));
+        const std::string path = directory + "/ac" + std::to_string(jitter) + ".bin";
+        ASSERT_TRUE(WriteFile(path, MakeCapture(directory, {"ir:" + file}, jitter, 7)));
 
-    const ProgramResult named = RunAnalyze({"--remote", file, "--json", path});
-    ASSERT_EQ(named.exitStatus, 0) << named.errors;
-    std::vector<std::string> buttons;
-    std::istringstream lines(named.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.find("\"type\":\"message\"") == std::string::npos) continue;
-        const size_t at = line.find(",\"button\":\"");
-        buttons.push_back(at == std::string::npos ? "none" : line.substr(at + 11, line.find('"', at + 11) - at - 11));
-    }
-    EXPECT_EQ(buttons, (std::vector<std::string>{signals[0].name, signals[1].name})) << named.output;
-    const ProgramResult text = RunAnalyze({"--remote", file, path});
-    EXPECT_NE(text.output.find("bits  [" + signals[1].name + "]\n"), std::string::npos) << text.output;
+        const ProgramResult named = RunAnalyze({"--remote", file, "--json", path});
+        ASSERT_EQ(named.exitStatus, 0) << named.errors;
+        std::vector<std::string> buttons;
+        std::istringstream lines(named.output);
+        std::string line;
+        const std::string key = ",\"button\":\"";
+        while (std::getline(lines, line)) {
+            if (line.find("\"type\":\"message\"") == std::string::npos) continue;
+            const size_t at = line.find(key);
+            const size_t from = at + key.size();
+            buttons.push_back(at == std::string::npos ? "none" : line.substr(from, line.find('"', from) - from));
+        }
+        EXPECT_EQ(buttons, (std::vector<std::string>{signals[0].name, signals[1].name})) << named.output;
+        const ProgramResult text = RunAnalyze({"--remote", file, path});
+        EXPECT_NE(text.output.find("bits  [" + signals[1].name + "]\n"), std::string::npos) << text.output;
 
-    const ProgramResult exported = RunAnalyze({"--export", "ir", "--names", file, path});
-    ASSERT_EQ(exported.exitStatus, 0) << exported.errors;
-    const std::vector<RemoteSignal> back = ReadSignalsOf(exported.output);
-    ASSERT_EQ(back.size(), 2u) << exported.output;
-    for (size_t index = 0; index < back.size(); index++) {
-        EXPECT_EQ(back[index].name, signals[index].name);
-        EXPECT_EQ(back[index].type, RemoteRawSignal);
+        const ProgramResult exported = RunAnalyze({"--export", "ir", "--names", file, path});
+        ASSERT_EQ(exported.exitStatus, 0) << exported.errors;
+        const std::vector<RemoteSignal> back = ReadSignalsOf(exported.output);
+        ASSERT_EQ(back.size(), 2u) << exported.output;
+        for (size_t index = 0; index < back.size(); index++) {
+            EXPECT_EQ(back[index].name, signals[index].name);
+            EXPECT_EQ(back[index].type, RemoteRawSignal);
+        }
+        // Another file's buttons name none of them.
+        const ProgramResult other = RunAnalyze({"--remote", kFiles + "/Philips_mcm2000.ir", "--json", path});
+        EXPECT_EQ(other.output.find("\"button\""), std::string::npos) << other.output;
     }
-    // Another file's message names nothing.
-    const ProgramResult other = RunAnalyze({"--remote", kFiles + "/Philips_mcm2000.ir", "--json", path});
-    EXPECT_EQ(other.output.find("\"button\""), std::string::npos) << other.output;
 }
 
 // Each Pronto line decodes to the frame's intervals within one tick.

@@ -56,7 +56,7 @@ const char kSimUsage[] =
     "                            when its interval (byte x 64 us) has passed\n"
     "                            (--jitter leaves it alone)\n"
     "  ir:FILE[:NAME]            the buttons of a remote file (.ir, IR signals\n"
-    "                            file), or the one named NAME, 100 ms apart:\n"
+    "                            file), or the one named NAME, 120 ms apart:\n"
     "                            parsed buttons as the items above send them,\n"
     "                            raw ones as their intervals (mark + space)\n"
     "  pronto:HEX                a learned Pronto code (0000 ...), its words\n"

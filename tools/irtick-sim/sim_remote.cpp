@@ -22,8 +22,11 @@ const char kRemotePrefix[] = "ir:";
 const char kProntoPrefix[] = "pronto:";
 constexpr char kFieldSeparator = ':';
 // Between two buttons, and after a raw block's last mark (whose interval
-// would otherwise end at the next button's first burst).
-constexpr char kButtonPause[] = "pause:100";
+// would otherwise end at the next button's first burst).  The receiver
+// sends the pause modulo 256 ticks: 100 ms came out as 27 ticks (1.7 ms),
+// a bit of many air conditioners, which joined one button's message to the
+// next; 120 ms comes out as 83 ticks (5.3 ms), longer than any bit.
+constexpr char kButtonPause[] = "pause:120";
 constexpr uint32_t kByteMask = 0xFF;
 constexpr uint32_t kSirc20DeviceMask = 0x1F;
 constexpr int32_t kSirc20DeviceBits = 5;
