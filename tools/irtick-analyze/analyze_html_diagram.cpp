@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "ir/protocol_timings.h"
+#include "remote/remote_codes.h"
 
 namespace {
 
@@ -65,27 +66,29 @@ struct DiagramProtocol {
     int64_t otherLeaderMicroseconds;  // 0: one leader only
 };
 
-const DiagramProtocol kDiagramProtocols[] = {
-    {ProtocolNec, &kNecTiming, nullptr, kNecRepeatMicroseconds, 0},
-    {ProtocolSamsung32, &kSamsungTiming, nullptr, 0, 0},
-    {ProtocolJvc, &kJvcTiming, nullptr, 0, 0},
-    {ProtocolLg, &kLgTiming, nullptr, kNecRepeatMicroseconds, kLgShortLeaderMicroseconds},
-    {ProtocolKaseikyo, &kKaseikyoTiming, nullptr, 0, 0},
-    {ProtocolSharp, &kSharpTiming, nullptr, 0, 0},
-    {ProtocolSony, &kSonyTiming, nullptr, 0, 0},
-    {ProtocolRc5, nullptr, &kRc5Timing, 0, 0},
-    {ProtocolRc6, nullptr, &kRc6Timing, 0, 0},
-    {ProtocolDenon, &kSharpTiming, nullptr, 0, 0},
-    {ProtocolNec42, &kNec42Timing, nullptr, kNecRepeatMicroseconds, 0},
-    {ProtocolRca, &kRcaTiming, nullptr, 0, 0},
+// What the diagram reads besides the protocol's timing.
+struct DiagramExtra {
+    int32_t protocol;
+    int64_t repeatMicroseconds;
+    int64_t otherLeaderMicroseconds;
 };
 
-const DiagramProtocol* FindDiagramProtocol(int32_t protocol)
+const DiagramExtra kDiagramExtras[] = {
+    {ProtocolNec, kNecRepeatMicroseconds, 0},
+    {ProtocolLg, kNecRepeatMicroseconds, kLgShortLeaderMicroseconds},
+    {ProtocolNec42, kNecRepeatMicroseconds, 0},
+};
+
+// false for a protocol without timings.
+bool FindDiagramProtocol(int32_t protocol, DiagramProtocol* entry)
 {
-    for (const DiagramProtocol& entry : kDiagramProtocols) {
-        if (entry.protocol == protocol) return &entry;
+    *entry = DiagramProtocol{protocol, FindPulseDistanceTiming(protocol), FindBiPhaseTiming(protocol), 0, 0};
+    for (const DiagramExtra& extra : kDiagramExtras) {
+        if (extra.protocol != protocol) continue;
+        entry->repeatMicroseconds = extra.repeatMicroseconds;
+        entry->otherLeaderMicroseconds = extra.otherLeaderMicroseconds;
     }
-    return nullptr;
+    return entry->pulse != nullptr || entry->biPhase != nullptr;
 }
 
 // What an interval was taken as.
@@ -636,7 +639,9 @@ std::string FinishSvg(Diagram* diagram, size_t count);
 
 std::string DrawPressSvg(const uint8_t* bytes, size_t count, const DecodedFrame* frame)
 {
-    const DiagramProtocol* entry = frame != nullptr ? FindDiagramProtocol(frame->protocol) : nullptr;
+    DiagramProtocol found;
+    const DiagramProtocol* entry =
+        frame != nullptr && FindDiagramProtocol(frame->protocol, &found) ? &found : nullptr;
     Diagram diagram;
     ReadTimes(&diagram, bytes, count);
     if (entry != nullptr && entry->biPhase != nullptr) {
@@ -782,11 +787,11 @@ std::string DrawHistogramSvg(const int64_t* byteCounts, const std::vector<CodeCo
     for (const CodeCount& code : codes) {
         bool seen = false;
         for (int32_t protocol : shown) seen = seen || protocol == code.protocol;
-        const DiagramProtocol* entry = FindDiagramProtocol(code.protocol);
-        if (seen || entry == nullptr) continue;
+        DiagramProtocol entry;
+        if (seen || !FindDiagramProtocol(code.protocol, &entry)) continue;
         shown.push_back(code.protocol);
         NamedPeriod periods[3];
-        const int32_t count = ProtocolPeriods(*entry, periods);
+        const int32_t count = ProtocolPeriods(entry, periods);
         for (int32_t index = 0; index < count; ++index) {
             const int32_t bucket =
                 static_cast<int32_t>(std::lround(periods[index].microseconds / kTickMicroseconds));
