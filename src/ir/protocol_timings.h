@@ -36,7 +36,11 @@ constexpr PulseDistanceTiming kNecTiming = {13500, 9000, 563, 563, 1125, 2250, 3
 constexpr int64_t kNecRepeatMicroseconds = 11250;
 // NEC42 (Aiwa, Sanyo): NEC's timing, 13 address bits, the 13 inverted,
 // 8 command bits, the 8 inverted.
-constexpr PulseDistanceTiming kNec42Timing = {13500, 9000, 563, 563, 1125, 2250, 42, false, true, 108000, 38000};
+constexpr PulseDistanceTiming WithBits(PulseDistanceTiming timing, int32_t bits) {
+    timing.bits = bits;
+    return timing;
+}
+constexpr PulseDistanceTiming kNec42Timing = WithBits(kNecTiming, 42);
 // Samsung32: 4.5 ms + 4.5 ms leader, 32 bits (address twice, command,
 // inverted command); a held button sends the whole frame again.
 constexpr PulseDistanceTiming kSamsungTiming = {9000, 4500, 560, 560, 1120, 2250, 32, false, true, 108000, 38000};
