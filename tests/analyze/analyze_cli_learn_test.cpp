@@ -147,55 +147,66 @@ TEST_F(AnalyzeCliLearn, LiveRemoteNamesEachPressAsItComes) {
 
 // An air conditioner's button sends a long message, not a frame: it is
 // taken once the same message has come twice (one message and then
-// another is no button yet), written as a raw block, and known again.
+// another is no button yet), written as a raw block, and a message that
+// a raw block of the file holds is pointed out.
 TEST_F(AnalyzeCliLearn, LearnsALongMessageSeenTwiceTheSame) {
     const std::string ac = std::string(IRTICK_REMOTE_FILES) + "/electra_smart.ir";
     const std::vector<RemoteSignal> acSignals = Signals(ac);
     ASSERT_EQ(acSignals.size(), 2u);
     const std::string on = "ir:" + ac + ":" + acSignals[0].name;
     const std::string off = "ir:" + ac + ":" + acSignals[1].name;
+    // The file holds the first button only.
+    const std::string acText = ReadFileBytes(ac);
+    const std::string oldText = acText.substr(0, acText.rfind('#', acText.find("name: " + acSignals[1].name)));
     const std::string path = ScratchPath("ac.ir");
+    ASSERT_TRUE(WriteFile(path, oldText));
     IrtickRun* run = StartLearning(path);
     ASSERT_NE(run, nullptr);
     ASSERT_TRUE(ReadTerminalUntil(run, "Button name", kStartTimeoutMs)) << run->output;
 
-    ASSERT_TRUE(TypeKeys(run, "Cold\n"));
-    ASSERT_TRUE(ReadTerminalUntil(run, "Press Cold", kOutputTimeoutMs)) << run->output;
     // One press after another, the line silent between them as between a
     // person's presses; after a silence the first byte measures the pause.
     constexpr int kQuietMs = 1000;
     const auto press = [&](const std::string& item) {
         return WriteAll(port.master, "\x80" + MakeCapture(scratchDirectory, {item}));
     };
+    ASSERT_TRUE(TypeKeys(run, "Cold\n"));
+    ASSERT_TRUE(ReadTerminalUntil(run, "Press Cold", kOutputTimeoutMs)) << run->output;
     ASSERT_TRUE(press(on));
     EXPECT_FALSE(ReadTerminalUntil(run, "Cold:", kQuietMs)) << run->output;
     ASSERT_TRUE(press(off));
     EXPECT_FALSE(ReadTerminalUntil(run, "Cold:", kQuietMs)) << "two different messages: " << run->output;
     ASSERT_TRUE(press(off));
-    ASSERT_TRUE(ReadTerminalUntil(run, "Cold: message 1 section, 104 bits", kOutputTimeoutMs))
+    ASSERT_TRUE(ReadTerminalUntil(run, "Cold: message 1 section, 104 bits\r\n", kOutputTimeoutMs))
         << run->output;
     ASSERT_TRUE(ReadTerminalUntil(run, "Button name", kOutputTimeoutMs)) << run->output;
     ASSERT_TRUE(TypeKeys(run, "Again\n"));
     ASSERT_TRUE(ReadTerminalUntil(run, "Press Again", kOutputTimeoutMs)) << run->output;
-    ASSERT_TRUE(press(off));
+    ASSERT_TRUE(press(on));
     EXPECT_FALSE(ReadTerminalUntil(run, "Again:", kQuietMs)) << run->output;
-    ASSERT_TRUE(press(off));
-    ASSERT_TRUE(ReadTerminalUntil(run, "the same code as 'Cold' already in the file", kOutputTimeoutMs))
+    ASSERT_TRUE(press(on));
+    ASSERT_TRUE(ReadTerminalUntil(run, "Again: message 1 section, 104 bits - the same code as '" +
+                                           acSignals[0].name + "' already in the file",
+                                  kOutputTimeoutMs))
         << run->output;
+    ASSERT_TRUE(ReadTerminalUntil(run, "Button name", kOutputTimeoutMs)) << run->output;
     ASSERT_TRUE(TypeKeys(run, "\n"));
     ASSERT_TRUE(WaitForExit(run, kExitTimeoutMs));
     EXPECT_EQ(DescribeEnd(*run), ExitedWith(0)) << run->output;
 
+    const std::string text = ReadFileBytes(path);
+    EXPECT_EQ(text.compare(0, oldText.size(), oldText), 0) << text;
     const std::vector<RemoteSignal> signals = Signals(path);
-    ASSERT_EQ(signals.size(), 2u) << ReadFileBytes(path);
-    IrCode expected;
-    ASSERT_TRUE(CodeOfSignal(acSignals[1], &expected));
-    for (const RemoteSignal& signal : signals) {
-        EXPECT_EQ(signal.type, RemoteRawSignal) << signal.name;
-        EXPECT_NE(signal.comment.find("long message"), std::string::npos) << signal.comment;
+    ASSERT_EQ(signals.size(), 3u) << text;
+    const RemoteSignal* sources[] = {&acSignals[0], &acSignals[1], &acSignals[0]};
+    for (size_t index = 1; index < signals.size(); index++) {
+        EXPECT_EQ(signals[index].type, RemoteRawSignal) << signals[index].name;
+        EXPECT_NE(signals[index].comment.find("long message"), std::string::npos) << signals[index].comment;
         IrCode got;
-        ASSERT_TRUE(CodeOfSignal(signal, &got)) << signal.name;
-        EXPECT_TRUE(IsSameCode(got, expected)) << signal.name << ": " << got.messageBits;
+        IrCode expected;
+        ASSERT_TRUE(CodeOfSignal(signals[index], &got)) << signals[index].name;
+        ASSERT_TRUE(CodeOfSignal(*sources[index], &expected));
+        EXPECT_TRUE(IsSameCode(got, expected)) << signals[index].name << ": " << got.messageBits;
     }
 }
 
