@@ -462,12 +462,6 @@ bool NominalDurationsOfFrame(const DecodedFrame& frame, std::vector<uint32_t>* d
     return false;
 }
 
-bool RawSignalOfFrame(const DecodedFrame& frame, RemoteSignal* signal) {
-    signal->type = RemoteRawSignal;
-    signal->dutyCycle = 0.33;
-    return NominalDurationsOfFrame(frame, &signal->data, &signal->frequency);
-}
-
 std::string DescribeFrameCode(const DecodedFrame& frame) {
     char text[96];
     if (frame.address != kNoValue && frame.command != kNoValue) {

@@ -74,9 +74,6 @@ void IntervalBytesOfDurations(const std::vector<uint32_t>& durations, int64_t pa
 std::vector<StreamEvent> DecodeIntervalEvents(const std::vector<uint8_t>& bytes);
 std::vector<DecodedFrame> DecodeIntervalBytes(const std::vector<uint8_t>& bytes);
 
-// A raw block of `frame`'s nominal durations (false where it has none).
-bool RawSignalOfFrame(const DecodedFrame& frame, RemoteSignal* signal);
-
 // The short text of a code: "NEC 04/08", "Sony 12 01/15", "JVC data 1234".
 std::string DescribeFrameCode(const DecodedFrame& frame);
 

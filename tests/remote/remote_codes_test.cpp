@@ -146,7 +146,8 @@ TEST(RemoteCodes, RawBlocksOfFramesDecodeToTheSameFrame) {
         frame.bits = item.bits;
         frame.data = item.data;
         RemoteSignal raw;
-        ASSERT_TRUE(RawSignalOfFrame(frame, &raw)) << ProtocolName(item.protocol);
+        raw.type = RemoteRawSignal;
+        ASSERT_TRUE(NominalDurationsOfFrame(frame, &raw.data, &raw.frequency)) << ProtocolName(item.protocol);
         EXPECT_EQ(raw.data.size() % 2, 1u) << "raw data ends on a mark";
         const std::vector<DecodedFrame> frames = DecodeDurations(raw.data);
         ASSERT_EQ(frames.size(), 1u) << ProtocolName(item.protocol);
@@ -158,6 +159,36 @@ TEST(RemoteCodes, RawBlocksOfFramesDecodeToTheSameFrame) {
         ASSERT_TRUE(CodeOfFrame(frame, &fromFrame));
         EXPECT_TRUE(IsSameCode(fromRaw, fromFrame)) << ProtocolName(item.protocol);
     }
+}
+
+// A long message's block is told by its bits, not its timing: an air
+// conditioner's message with other marks and spaces (as another capture
+// of the same button has them) is the same code; one bit changed is not.
+TEST(RemoteCodes, RawMessagesAreTheSameCodeWhenTheirBitsAre) {
+    const std::string bits = "1100001101000111111001100010011000100000000000000010000000000000";
+    const auto raw = [&bits](uint32_t mark, uint32_t zeroSpace, uint32_t oneSpace, size_t flipped) {
+        RemoteSignal signal;
+        signal.type = RemoteRawSignal;
+        signal.data = {9000, 4500};
+        for (size_t index = 0; index < bits.size(); index++) {
+            const bool one = (bits[index] == '1') != (index == flipped);
+            signal.data.push_back(mark);
+            signal.data.push_back(one ? oneSpace : zeroSpace);
+        }
+        signal.data.push_back(mark);
+        return signal;
+    };
+    const size_t none = bits.size();
+    IrCode nominal;
+    ASSERT_TRUE(CodeOfSignal(raw(560, 560, 1690, none), &nominal));
+    EXPECT_EQ(nominal.protocol, kMessageCode);
+    EXPECT_EQ(nominal.messageBits, bits);
+    IrCode stretched;  // every interval 3 to 4 ticks longer
+    ASSERT_TRUE(CodeOfSignal(raw(700, 640, 1790, none), &stretched));
+    EXPECT_TRUE(IsSameCode(nominal, stretched)) << stretched.messageBits;
+    IrCode flipped;
+    ASSERT_TRUE(CodeOfSignal(raw(560, 560, 1690, 20), &flipped));
+    EXPECT_FALSE(IsSameCode(nominal, flipped)) << flipped.messageBits;
 }
 
 std::vector<uint32_t> Intervals(const std::vector<uint32_t>& durations) {
