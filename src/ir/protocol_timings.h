@@ -28,42 +28,54 @@ struct PulseDistanceTiming {
     int32_t carrierHertz;
 };
 
+// In the order of the fields: leader, leader mark, 0 mark, 1 mark, 0 period,
+// 1 period, bits, most significant first, closing burst, frame period,
+// carrier.
 // NEC: 9 ms + 4.5 ms leader, 562.5 us bursts, 32 bits (address, inverted
 // address, command, inverted command), a closing burst; 38 kHz.
-constexpr PulseDistanceTiming kNecTiming = {13500, 9000, 563, 563, 1125, 2250, 32, false, true, 108000, 38000};
+constexpr PulseDistanceTiming kNecTiming = {
+    13500, 9000, 563, 563, 1125, 2250, 32, false, true, 108000, 38000};
 // NEC's repeat frame (also LG's and NEC42's): NEC's leader burst, then
 // 2.25 ms of space, a closing burst.
 constexpr int64_t kNecRepeatMicroseconds = 11250;
-// NEC42 (Aiwa, Sanyo): NEC's timing, 13 address bits, the 13 inverted,
-// 8 command bits, the 8 inverted.
+// A timing with another bit count.
 constexpr PulseDistanceTiming WithBits(PulseDistanceTiming timing, int32_t bits) {
     timing.bits = bits;
     return timing;
 }
+// NEC42 (Aiwa, Sanyo): NEC's timing, 13 address bits, the 13 inverted,
+// 8 command bits, the 8 inverted.
 constexpr PulseDistanceTiming kNec42Timing = WithBits(kNecTiming, 42);
 // Samsung32: 4.5 ms + 4.5 ms leader, 32 bits (address twice, command,
 // inverted command); a held button sends the whole frame again.
-constexpr PulseDistanceTiming kSamsungTiming = {9000, 4500, 560, 560, 1120, 2250, 32, false, true, 108000, 38000};
+constexpr PulseDistanceTiming kSamsungTiming = {
+    9000, 4500, 560, 560, 1120, 2250, 32, false, true, 108000, 38000};
 // JVC: 8.4 ms + 4.2 ms leader, 16 bits (address, command); a held button
 // sends the bits again without the leader.
-constexpr PulseDistanceTiming kJvcTiming = {12600, 8400, 525, 525, 1050, 2100, 16, false, true, 55000, 38000};
+constexpr PulseDistanceTiming kJvcTiming = {
+    12600, 8400, 525, 525, 1050, 2100, 16, false, true, 55000, 38000};
 // LG: NEC's leader (8.4 ms + 4.2 ms on some remotes), 28 bits most
 // significant first (address 8, command 16, checksum 4); NEC repeat frames.
-constexpr PulseDistanceTiming kLgTiming = {13500, 9000, 560, 560, 1120, 2250, 28, true, true, 108000, 38000};
+constexpr PulseDistanceTiming kLgTiming = {
+    13500, 9000, 560, 560, 1120, 2250, 28, true, true, 108000, 38000};
 constexpr int64_t kLgShortLeaderMicroseconds = 12600;
 // Kaseikyo: T = 432 us, 8T + 4T leader, T bursts, 0: 2T, 1: 4T periods,
 // 48 bits (16-bit vendor, then 32 data bits); 37 kHz.
-constexpr PulseDistanceTiming kKaseikyoTiming = {5184, 3456, 432, 432, 864, 1728, 48, false, true, 130000, 37000};
+constexpr PulseDistanceTiming kKaseikyoTiming = {
+    5184, 3456, 432, 432, 864, 1728, 48, false, true, 130000, 37000};
 // Sharp and Denon's variant: no leader, 320 us bursts, 15 bits (5 address,
 // 8 command, 2 extension bits), then the twin frame 40 ms after the first.
-constexpr PulseDistanceTiming kSharpTiming = {0, 0, 320, 320, 1000, 2000, kSharpBits, false, true, 40000, 38000};
+constexpr PulseDistanceTiming kSharpTiming = {
+    0, 0, 320, 320, 1000, 2000, kSharpBits, false, true, 40000, 38000};
 // Sony (SIRC): 2.4 ms + 0.6 ms start, 0.6 ms spaces, 0: 0.6 ms, 1: 1.2 ms
 // bursts; 12, 15 or 20 bits and no closing burst; frames every 45 ms; 40 kHz.
-constexpr PulseDistanceTiming kSonyTiming = {3000, 2400, 600, 1200, 1200, 1800, 0, false, false, 45000, 40000};
+constexpr PulseDistanceTiming kSonyTiming = {
+    3000, 2400, 600, 1200, 1200, 1800, 0, false, false, 45000, 40000};
 // RCA: 4 ms + 4 ms leader, 0.5 ms bursts, 1 ms / 2 ms spaces, 24 bits most
 // significant first (4 address, 8 command, the 12 inverted), a closing burst;
 // 56 kHz.
-constexpr PulseDistanceTiming kRcaTiming = {8000, 4000, 500, 500, 1500, 2500, 24, true, true, 64000, 56000};
+constexpr PulseDistanceTiming kRcaTiming = {
+    8000, 4000, 500, 500, 1500, 2500, 24, true, true, 64000, 56000};
 
 // Bi-phase: every bit is two half-bit cells of T, one mark and one space.
 struct BiPhaseTiming {
