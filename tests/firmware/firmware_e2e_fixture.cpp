@@ -3,23 +3,37 @@
 #include <chrono>
 #include <thread>
 
+#include "link/receiver_port.h"
+
 namespace {
 
 // Generous for a loaded two-core machine.
 constexpr int kTakenTimeoutMs = 10000;
 
-// Writes the bytes at their times, the first when called.
+// Writes the bytes at their times, the first when called.  The bytes of one
+// burst train (each due less than the read gap after the one before) go out
+// together when the train's last byte is due: a writer woken late on a
+// loaded machine would otherwise leave a gap inside the train that the
+// program rightly takes for a pause, ending the frame there.  The pauses
+// between trains keep their times.
 bool ReplaySentBytes(const FirmwareRun& run, int portMaster)
 {
     const std::vector<UsartFrame>& frames = run.usart.frames;
     if (frames.empty()) return true;
     const auto begin = std::chrono::steady_clock::now();
     const uint64_t firstEnd = frames.front().endCycle;
-    for (const UsartFrame& frame : frames) {
-        const auto due = begin + std::chrono::microseconds((frame.endCycle - firstEnd) /
-                                                           kCyclesPerMicrosecond);
+    const auto dueOf = [&](const UsartFrame& frame) {
+        return begin + std::chrono::microseconds((frame.endCycle - firstEnd) / kCyclesPerMicrosecond);
+    };
+    const std::chrono::milliseconds readGap(kReadGapMilliseconds);
+    std::string train;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        train += static_cast<char>(frames[i].value);
+        const auto due = dueOf(frames[i]);
+        if (i + 1 < frames.size() && dueOf(frames[i + 1]) - due < readGap) continue;
         std::this_thread::sleep_until(due);
-        if (!WriteAll(portMaster, std::string(1, static_cast<char>(frame.value)))) return false;
+        if (!WriteAll(portMaster, train)) return false;
+        train.clear();
     }
     return true;
 }
