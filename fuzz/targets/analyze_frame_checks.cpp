@@ -164,8 +164,28 @@ void CheckPulseFields(const DecodedFrame& frame)
     FuzzCheck(frame.toggle == kNoValue, "a toggle outside RC5 and RC6");
 }
 
-void CheckPulseFrame(const std::vector<uint8_t>& stream, const DecodedFrame& frame,
-                     const PulseProtocol& shape)
+// Where the part (frame or repeat) after one that ends before `end` starts:
+// past its pause value, and past the byte that ended a silence behind it.
+int64_t NextPartStart(const std::vector<bool>& afterSilence, int64_t end)
+{
+    const int64_t next = end + 1;
+    const bool skipped = next < static_cast<int64_t>(afterSilence.size()) && afterSilence[next];
+    return skipped ? next + 1 : next;
+}
+
+// Where the frame's last part ends with `frameBytes` for the frame itself.
+int64_t PartsEnd(const std::vector<bool>& afterSilence, const DecodedFrame& frame, int64_t frameBytes,
+                 int32_t repeatBytes)
+{
+    int64_t end = frame.start + frameBytes;
+    for (int64_t repeat = 0; repeat < frame.repeats && end <= frame.end; ++repeat) {
+        end = NextPartStart(afterSilence, end) + repeatBytes;
+    }
+    return end;
+}
+
+void CheckPulseFrame(const std::vector<uint8_t>& stream, const std::vector<bool>& afterSilence,
+                     const DecodedFrame& frame, const PulseProtocol& shape)
 {
     int32_t bits = shape.bits;
     if (frame.protocol == ProtocolSony) {
@@ -183,12 +203,21 @@ void CheckPulseFrame(const std::vector<uint8_t>& stream, const DecodedFrame& fra
     if (shape.repeats == kRepeatBits) repeatBytes = bits;
     FuzzCheck(shape.repeats != kNoRepeats || frame.repeats == 0, "repeats of a protocol without");
     FuzzCheck(frame.repeats >= 0, "repeats");
-    // A leader split by a glitch is read as its two pieces' sum.
-    const int64_t span = frameBytes + static_cast<int64_t>(frame.repeats) * (1 + repeatBytes);
-    const int64_t merged = leaderBytes > 0 && frame.end - frame.start == span + 1 ? 1 : 0;
-    FuzzCheck(frame.end - frame.start == span + merged, "span of the frame and its repeats");
-    if (frame.end - frame.start != span + merged) return;
+    // A leader split by a glitch is read as its two pieces' sum: one byte
+    // more, whose reading gives the data.  (Across a silence both spans may
+    // fit: the bits tell.)
+    uint64_t read = 0;
+    uint64_t either = 0;
+    const auto readingFits = [&](int64_t merged) {
+        return PartsEnd(afterSilence, frame, frameBytes + merged, repeatBytes) == frame.end &&
+               ReadBits(stream, frame.start + leaderBytes + merged, shape, bits, &read, &either) &&
+               SameBits(read, either, frame.data);
+    };
+    const int64_t merged = leaderBytes > 0 && !readingFits(0) && readingFits(1) ? 1 : 0;
     frameBytes += static_cast<int32_t>(merged);
+    const bool spanFits = PartsEnd(afterSilence, frame, frameBytes, repeatBytes) == frame.end;
+    FuzzCheck(spanFits, "span of the frame and its repeats");
+    if (!spanFits) return;
 
     if (leaderBytes > 0) {
         const int32_t sum = stream[frame.start] + (merged != 0 ? stream[frame.start + 1] : 0);
@@ -197,8 +226,6 @@ void CheckPulseFrame(const std::vector<uint8_t>& stream, const DecodedFrame& fra
                       (shape.leaders[1] > 0 && Fits(leader, shape.leaders[1])),
                   "leader interval");
     }
-    uint64_t read = 0;
-    uint64_t either = 0;
     FuzzCheck(ReadBits(stream, frame.start + leaderBytes + merged, shape, bits, &read, &either),
               "a bit interval fits neither 0 nor 1");
     FuzzCheck(SameBits(read, either, frame.data), "data against the bit intervals");
@@ -214,9 +241,11 @@ void CheckPulseFrame(const std::vector<uint8_t>& stream, const DecodedFrame& fra
         FuzzCheck(SameBits(second, secondEither, frame.data ^ kSharpInvertedBits),
                   "Sharp second frame is not the first inverted");
     }
-    for (int32_t repeat = 0; repeat < frame.repeats; ++repeat) {
+    int64_t partEnd = frame.start + frameBytes;
+    for (int64_t repeat = 0; repeat < frame.repeats; ++repeat) {
         // Each repeat follows the pause after the frame or repeat before.
-        const int64_t at = frame.start + frameBytes + repeat * (1 + repeatBytes) + 1;
+        const int64_t at = NextPartStart(afterSilence, partEnd);
+        partEnd = at + repeatBytes;
         if (shape.repeats == kRepeatLeader) {
             FuzzCheck(Fits(stream[at], shape.repeatLeader), "repeat frame interval");
         } else {
@@ -288,7 +317,8 @@ void CheckBiPhaseFrame(const std::vector<uint8_t>& stream, const DecodedFrame& f
 
 }  // namespace
 
-void CheckDecodedFrame(const std::vector<uint8_t>& stream, const DecodedFrame& frame)
+void CheckDecodedFrame(const std::vector<uint8_t>& stream, const std::vector<bool>& afterSilence,
+                       const DecodedFrame& frame)
 {
     FuzzCheck(frame.start >= 0 && frame.start < frame.end &&
                   frame.end <= static_cast<int64_t>(stream.size()),
@@ -296,7 +326,7 @@ void CheckDecodedFrame(const std::vector<uint8_t>& stream, const DecodedFrame& f
     FuzzCheck(frame.errorPercent >= 0 && frame.errorPercent <= kLargestErrorPercent,
               "error beyond 25 %");
     for (const PulseProtocol& shape : kPulseProtocols) {
-        if (shape.protocol == frame.protocol) return CheckPulseFrame(stream, frame, shape);
+        if (shape.protocol == frame.protocol) return CheckPulseFrame(stream, afterSilence, frame, shape);
     }
     for (const BiPhaseProtocol& shape : kBiPhaseProtocols) {
         if (shape.protocol == frame.protocol) return CheckBiPhaseFrame(stream, frame, shape);

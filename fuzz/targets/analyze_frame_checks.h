@@ -4,6 +4,12 @@
 // intervals (whose reading must give the frame's data), the repeats and the
 // span they make; the address, command and toggle follow from the data.
 // A failed check ends the program (FuzzCheck).
+//
+// `afterSilence` marks the stream indexes of the bytes that ended a
+// silence (fed with silence marks): the engine passes such a byte over as
+// a pause, so a repeat that joins its frame across a silence lies one byte
+// further on where the frame or repeat before it had its own pause value
+// before the silence.  Empty: no silence was marked.
 #pragma once
 
 #include <cstdint>
@@ -11,4 +17,5 @@
 
 #include "analyze/analyze_engine.h"
 
-void CheckDecodedFrame(const std::vector<uint8_t>& stream, const DecodedFrame& frame);
+void CheckDecodedFrame(const std::vector<uint8_t>& stream, const std::vector<bool>& afterSilence,
+                       const DecodedFrame& frame);

@@ -60,8 +60,9 @@ void CheckMessage(const std::vector<uint8_t>& stream, const LongMessage& message
 
 // Order, overlap, the unclaimed bytes and every frame; with `covering`,
 // also that no byte is missing but the pause after each frame.
+// `afterSilence`: the bytes that ended a marked silence (empty: none).
 void CheckEvents(const std::vector<uint8_t>& stream, const std::vector<StreamEvent>& events,
-                 bool covering)
+                 const std::vector<bool>& afterSilence, bool covering)
 {
     int64_t reached = 0;
     bool afterFrame = false;
@@ -76,7 +77,7 @@ void CheckEvents(const std::vector<uint8_t>& stream, const std::vector<StreamEve
                       "bytes in no event");
         }
         if (event.kind == StreamFrameEvent) {
-            CheckDecodedFrame(stream, event.frame);
+            CheckDecodedFrame(stream, afterSilence, event.frame);
         } else if (event.kind == StreamMessageEvent) {
             CheckMessage(stream, event.message);
         } else {
@@ -127,8 +128,11 @@ bool SameEvents(const std::vector<StreamEvent>& a, const std::vector<StreamEvent
     return true;
 }
 
+// With `markSilence`, *afterSilence gets the bytes that end a silence: the
+// first byte fed after one, once any byte has come.
 std::vector<StreamEvent> FeedInReads(const std::vector<uint8_t>& stream,
-                                     const std::vector<uint8_t>& readSizes, bool markSilence)
+                                     const std::vector<uint8_t>& readSizes, bool markSilence,
+                                     std::vector<bool>* afterSilence = nullptr)
 {
     StreamAnalyzer* analyzer = CreateStreamAnalyzer();
     FuzzCheck(analyzer != nullptr, "no analyzer");
@@ -146,6 +150,10 @@ std::vector<StreamEvent> FeedInReads(const std::vector<uint8_t>& stream,
         sent += readSize;
         if (markSilence && (control & kSilenceAfterReadFlag) != 0) {
             MarkStreamSilence(analyzer, &events);
+            if (afterSilence != nullptr && sent > 0 && sent < stream.size()) {
+                afterSilence->resize(stream.size());
+                (*afterSilence)[sent] = true;
+            }
         }
     }
     FinishStreamAnalyzer(analyzer, &events);
@@ -166,11 +174,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> stream(data + input.used, data + size);
 
     const std::vector<StreamEvent> whole = FeedInReads(stream, {}, false);
-    CheckEvents(stream, whole, true);
+    CheckEvents(stream, whole, {}, true);
     const std::vector<StreamEvent> split = FeedInReads(stream, readSizes, false);
     FuzzCheck(SameEvents(split, whole), "the events depend on how the stream was split");
     if ((control & kSilenceRunFlag) != 0) {
-        CheckEvents(stream, FeedInReads(stream, readSizes, true), false);
+        std::vector<bool> afterSilence;
+        const std::vector<StreamEvent> events = FeedInReads(stream, readSizes, true, &afterSilence);
+        CheckEvents(stream, events, afterSilence, false);
     }
     return 0;
 }
