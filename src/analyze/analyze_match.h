@@ -60,6 +60,12 @@ struct FrameCandidate {
     int32_t length;  // bytes of the frame, the pause after it excluded
     DecodedFrame frame;
     bool leaderMerged;  // its leader was split in two by a spurious burst
+    // The value it takes as its pause and the one after are bits of its
+    // timing (CheckFrameEnd): the train goes on past it, so it is a frame
+    // only where another frame starts right after that one value (a pause
+    // that wrapped the counter, then the next press); the search holds it
+    // to that.
+    bool trainGoesOn;
 };
 
 // Lists the frames that start at input.bytes[0].
@@ -80,14 +86,19 @@ enum FrameStart : int32_t {
     // A leader longer than any bit of a train (over 5 ms: NEC, Samsung32,
     // LG, Kaseikyo, NEC42, RCA): with the bit count and the frame's own
     // end check it stands for itself, whatever comes before or after.
+    // This and FrameStartPair are the frames that may follow one whose
+    // train went on (FrameCandidate's trainGoesOn).
     FrameStartLongLeader,
     // A leader that a train's values can look like (Sony's 3 ms, RC6's
     // 3.5 ms; JVC's, which a pause between a train's sections looks like):
     // at most two stray values before it, and no train going on after it.
     FrameStartShortLeader,
-    // No leader (RC5, Sharp, Denon): its pause right before it, and no
-    // train going on after it.
+    // No leader (RC5): its pause right before it, and no train going on
+    // after it.
     FrameStartBits,
+    // No leader, as FrameStartBits, but a pair: the frame and its inverted
+    // twin (Sharp, Denon), which a train's values form only by chance.
+    FrameStartPair,
 };
 
 // All protocols, in the order their candidates are weighed on a tie.
@@ -115,8 +126,10 @@ int32_t ReadPulseFrame(const MatchInput& input, int32_t offset, const PulseFrame
 // Whether a frame whose pause is the value at bytes[end] ends there.  It
 // does not where that value and the next are both bits of the frame's
 // timing (kinds in `bitKinds`): the message goes on past the protocol's
-// length and is a longer one.  A pause that wraps the counter may look
-// like one bit, never like several in a row.
+// length and is a longer one, unless another frame starts after that one
+// value.  A pause that wraps the counter may look like one bit, never like
+// several in a row.  A matcher lists a frame that does not end so with
+// trainGoesOn set.
 MatchStatus CheckFrameEnd(const MatchInput& input, int32_t end, const IntervalLookup& lookup,
                           uint32_t bitKinds, bool* ends);
 // The same, where a frame opens with a leader and the next press with
@@ -125,9 +138,9 @@ MatchStatus CheckFrameEnd(const MatchInput& input, int32_t end, const IntervalLo
 MatchStatus CheckFrameEndOrGap(const MatchInput& input, int32_t end, const IntervalLookup& lookup,
                                uint32_t bitKinds, bool gapGoesOn, bool* ends);
 
-// The frame of `shape` (leader and bits) at the input's position if it ends
-// in a pause (CheckFrameEnd): its length, bits and data, no address or
-// command yet.  Where the input's leader is merged (leaderMerged) it must
+// The frame of `shape` (leader and bits) at the input's position, with
+// trainGoesOn where it does not end in a pause (CheckFrameEnd): its length,
+// bits and data, no address or command yet.  Where the input's leader is merged (leaderMerged) it must
 // be one FindMergedLeader accepts, and the candidate is marked: the matcher
 // keeps it only where its frame's own check holds.  *status: whether it
 // waits for more bytes.

@@ -65,10 +65,12 @@ MatchStatus MatchJvcFrames(const MatchInput& input, std::vector<FrameCandidate>*
     }
     const int32_t length = 1 + kJvcTiming.bits;
     MatchStatus status = MatchSettled;
-    if (!EndsAt(input, length, data, &status)) {
+    const bool ends = EndsAt(input, length, data, &status);
+    if (status == MatchNeedsMore) {
         return status;
     }
     FrameCandidate candidate = MakeCandidate(input, ProtocolJvc, length, kJvcTiming.bits, data, error);
+    candidate.trainGoesOn = !ends;
     candidate.frame.address = static_cast<int32_t>(data & kByteMask);
     candidate.frame.command = static_cast<int32_t>((data >> 8) & kByteMask);
     found->push_back(candidate);

@@ -95,11 +95,9 @@ MatchStatus MatchRc5Frames(const MatchInput& input, std::vector<FrameCandidate>*
         if (CheckRc5End(input, read.length, read.data, 0, &ends) == MatchNeedsMore) {
             return MatchNeedsMore;
         }
-        if (!ends) {
-            continue;
-        }
         FrameCandidate candidate = MakeCandidate(input, ProtocolRc5, read.length, kRc5Bits, read.data,
                                                  read.errorPercent);
+        candidate.trainGoesOn = !ends;
         const bool secondStart = ((read.data >> kRc5SecondStartBit) & 1u) != 0;
         candidate.frame.toggle = static_cast<int32_t>((read.data >> kRc5ToggleBit) & 1u);
         candidate.frame.address = static_cast<int32_t>((read.data >> kRc5AddressShift) & kRc5AddressMask);

@@ -68,11 +68,9 @@ MatchStatus MatchRc6Frames(const MatchInput& input, std::vector<FrameCandidate>*
         if (CheckFrameEnd(input, read.length, lookup, kRc6StepKinds, &ends) == MatchNeedsMore) {
             return MatchNeedsMore;
         }
-        if (!ends) {
-            continue;
-        }
         FrameCandidate candidate = MakeCandidate(input, ProtocolRc6, read.length, kRc6Bits, read.data,
                                                  read.errorPercent);
+        candidate.trainGoesOn = !ends;
         candidate.frame.toggle = static_cast<int32_t>((read.data >> kRc6ToggleBit) & 1u);
         candidate.frame.address = static_cast<int32_t>((read.data >> kRc6AddressShift) & kRc6ByteMask);
         candidate.frame.command = static_cast<int32_t>(read.data & kRc6ByteMask);

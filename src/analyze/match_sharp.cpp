@@ -64,11 +64,9 @@ MatchStatus MatchSharpFrames(const MatchInput& input, std::vector<FrameCandidate
     if (CheckFrameEnd(input, length, SharpLookup(), kSharpBitKinds, &ends) == MatchNeedsMore) {
         return MatchNeedsMore;
     }
-    if (!ends) {
-        return MatchSettled;
-    }
     const int32_t protocol = marker == kSharpFirstMarker ? ProtocolSharp : ProtocolDenon;
     FrameCandidate candidate = MakeCandidate(input, protocol, length, bits, first, error);
+    candidate.trainGoesOn = !ends;
     candidate.frame.address = static_cast<int32_t>(first & kSharpAddressMask);
     candidate.frame.command = static_cast<int32_t>((first >> kSharpAddressBits) & kSharpCommandMask);
     found->push_back(candidate);

@@ -59,10 +59,8 @@ MatchStatus MatchSonyFrames(const MatchInput& input, std::vector<FrameCandidate>
         if (CheckFrameEnd(input, 1 + measured, SonyLookup(), kSonyBitKinds, &ends) == MatchNeedsMore) {
             return MatchNeedsMore;
         }
-        if (!ends) {
-            continue;
-        }
         FrameCandidate candidate = MakeCandidate(input, ProtocolSony, 1 + measured, length, data, error);
+        candidate.trainGoesOn = !ends;
         candidate.frame.unmeasuredBits = 1;
         candidate.frame.command = static_cast<int32_t>(data & kSonyCommandMask);
         if (length == kSonyExtendedLength) {

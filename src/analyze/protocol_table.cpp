@@ -17,7 +17,7 @@ const ProtocolMatcher kMatchers[] = {
     {ProtocolJvc, MatchJvcFrames, MatchJvcRepeat, FrameStartShortLeader},
     {ProtocolLg, MatchLgFrames, MatchNecRepeat, FrameStartLongLeader},
     {ProtocolKaseikyo, MatchKaseikyoFrames, nullptr, FrameStartLongLeader},
-    {ProtocolSharp, MatchSharpFrames, nullptr, FrameStartBits},
+    {ProtocolSharp, MatchSharpFrames, nullptr, FrameStartPair},
     {ProtocolSony, MatchSonyFrames, nullptr, FrameStartShortLeader},
     {ProtocolRc5, MatchRc5Frames, nullptr, FrameStartBits},
     {ProtocolRc6, MatchRc6Frames, nullptr, FrameStartShortLeader},

@@ -113,6 +113,7 @@ FrameCandidate MakeCandidate(const MatchInput& input, int32_t protocol, int32_t 
     candidate.frame.data = data;
     candidate.frame.errorPercent = errorPercent;
     candidate.leaderMerged = false;
+    candidate.trainGoesOn = false;
     return candidate;
 }
 
@@ -203,11 +204,12 @@ bool ReadPulseCandidate(const MatchInput& input, const PulseFrameShape& shape, i
     const int32_t length = leaderValues + shape.bitCount;
     bool ends = true;
     *status = CheckFrameEndOrGap(input, length, *shape.lookup, bitKinds, true, &ends);
-    if (*status == MatchNeedsMore || !ends) {
+    if (*status == MatchNeedsMore) {
         return false;
     }
     *candidate = MakeCandidate(input, protocol, length, shape.bitCount, data, error);
     candidate->leaderMerged = input.leaderMerged;
+    candidate->trainGoesOn = !ends;
     return true;
 }
 

@@ -22,13 +22,25 @@ constexpr size_t kFirstSlotCount = 64;
 // the value after that are both shorter, the train goes on past the frame
 // (a wrapped pause may look like one bit, not like two in a row), unless
 // another frame or a repeat starts there (a held button); this for frames
-// that no long leader sets apart (TrainPenalty).  A parse that takes such
-// a frame and then leaves the train unclaimed pays for the frame's bytes
-// and one more, so it loses to the parse without the frame.
+// that no long leader sets apart (TrainPenalty), and for every frame whose
+// matcher saw bits of its own timing go on past it (trainGoesOn).  A parse
+// that takes such a frame and then leaves the train unclaimed pays for the
+// frame's bytes and one more, so it loses to the parse without the frame.
+// A frame with trainGoesOn is followed only by a frame of another protocol
+// that ends in a pause of its own and that a train's values form only by
+// chance (a long leader, or a pair with its inverted twin): a press of
+// another remote after a pause that wrapped to a bit.  A train of values of
+// loose windows does not split into frames (Sony's bits read as RC5), nor
+// into frames of one protocol or a chain of frames that each go on; nor
+// does a frame that goes on lift the train penalty of a frame before it.  It pays
+// besides more error than any one frame can have, so where one frame reads
+// the same bytes whole, that one wins.
 constexpr int32_t kTrainLongestValue = 78;  // 5 ms in ticks
 constexpr int64_t kStraysBeforeShortLeader = 2;
 // More than a Kaseikyo frame (leader, 48 bits) and the two values after it.
 constexpr int32_t kMergedReadingBytes = 64;
+// Above the largest error of a frame (25 %).
+constexpr double kTrainGoesOnErrorPercent = 30.0;
 
 bool IsTrainValue(int32_t value) { return value >= 0 && value <= kTrainLongestValue; }
 
@@ -47,14 +59,14 @@ bool OwesTrainPenalty(const SearchEntry& entry) {
 }
 
 // Offers `entry` to the position: kept if it is the cheapest there with its
-// repeat context and with or without a train penalty owed.  A full slot
-// gives up its most expensive entry.
+// repeat context, with or without a train penalty owed, and with the same
+// trainProtocol.  A full slot gives up its most expensive entry.
 void Relax(StreamAnalyzer* analyzer, int64_t position, const SearchEntry& entry) {
     SearchSlot& slot = SlotAt(analyzer, position);
     for (int32_t i = 0; i < slot.count; ++i) {
         SearchEntry& held = slot.entries[i];
         if (held.contextProtocol == entry.contextProtocol && held.contextData == entry.contextData &&
-            OwesTrainPenalty(held) == OwesTrainPenalty(entry)) {
+            OwesTrainPenalty(held) == OwesTrainPenalty(entry) && held.trainProtocol == entry.trainProtocol) {
             if (Cheaper(entry, held)) {
                 held = entry;
             }
@@ -122,14 +134,27 @@ const MatcherTables& GetMatcherTables() {
 
 // Denon's frames come from Sharp's matcher, and start as Sharp's do.
 int32_t FrameStartOf(int32_t protocol) {
+    const int32_t listed = protocol == ProtocolDenon ? ProtocolSharp : protocol;
     int32_t count = 0;
     const ProtocolMatcher* matchers = ListProtocolMatchers(&count);
     for (int32_t m = 0; m < count; ++m) {
-        if (matchers[m].protocol == protocol) {
+        if (matchers[m].protocol == listed) {
             return matchers[m].frameStart;
         }
     }
     return FrameStartBits;
+}
+
+// Whether a parse at `entry` may go on with `candidate`, whose first value
+// is `firstValue` (see the top).
+bool MayFollow(const SearchEntry& entry, const FrameCandidate& candidate, int32_t firstValue) {
+    if (entry.trainProtocol < 0) {
+        // A frame that goes on does not lift the penalty of the one before.
+        return !candidate.trainGoesOn || !OwesTrainPenalty(entry) || !IsTrainValue(firstValue);
+    }
+    const int32_t start = FrameStartOf(candidate.frame.protocol);
+    return candidate.frame.protocol != entry.trainProtocol && !candidate.trainGoesOn &&
+           (start == FrameStartLongLeader || start == FrameStartPair);
 }
 
 // Unclaimed values right before a frame that may be noise (stray bursts).
@@ -143,9 +168,9 @@ int64_t StraysBefore(int32_t protocol) {
 
 // What a parse that takes a frame (or repeat) of `protocol` of `length`
 // bytes pays should the train go on past it: nothing for a frame that a
-// long leader sets apart.
-int32_t TrainPenalty(int32_t protocol, int32_t length) {
-    return FrameStartOf(protocol) == FrameStartLongLeader ? 0 : length + 2;
+// long leader sets apart, unless its matcher saw the train go on.
+int32_t TrainPenalty(int32_t protocol, int32_t length, bool trainGoesOn) {
+    return FrameStartOf(protocol) == FrameStartLongLeader && !trainGoesOn ? 0 : length + 2;
 }
 
 // The frames whose leader a short spurious burst split in two, at the
@@ -315,6 +340,7 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
         next.trainValues = IsTrainValue(input.bytes[0]) ? from.trainValues + 1 : 0;
         next.pauseValue = -1;
         next.trainPenalty = 0;
+        next.trainProtocol = -1;
         if (IsTrainValue(from.pauseValue) && IsTrainValue(input.bytes[0])) {
             next.unknownCost += from.trainPenalty;
         }
@@ -322,18 +348,20 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
         next.trainValues = 0;
         for (size_t c = 0; c < found->size(); ++c) {
             const FrameCandidate& candidate = (*found)[c];
-            if (from.trainValues > StraysBefore(candidate.frame.protocol)) {
+            if (from.trainValues > StraysBefore(candidate.frame.protocol) || !MayFollow(from, candidate, input.bytes[0])) {
                 continue;
             }
             next.unknownCost = from.unknownCost;
-            next.errorCost = from.errorCost + ErrorCost(candidate.frame.errorPercent);
+            next.errorCost = from.errorCost + ErrorCost(candidate.frame.errorPercent) +
+                             (candidate.trainGoesOn ? ErrorCost(kTrainGoesOnErrorPercent) : 0);
             next.step = kStepFrame;
             next.candidate = firstFrameId + static_cast<int64_t>(c);
             const bool repeats = tables.repeatOf[candidate.frame.protocol] != nullptr;
             next.contextProtocol = repeats ? candidate.frame.protocol : -1;
             next.contextData = repeats ? candidate.frame.data : 0;
             next.pauseValue = ValueAt(analyzer, position + candidate.length);
-            next.trainPenalty = TrainPenalty(candidate.frame.protocol, candidate.length);
+            next.trainPenalty = TrainPenalty(candidate.frame.protocol, candidate.length, candidate.trainGoesOn);
+            next.trainProtocol = candidate.trainGoesOn ? candidate.frame.protocol : -1;
             Relax(analyzer, position + candidate.length + 1, next);
         }
         if (repeatLength[i] > 0) {
@@ -349,7 +377,8 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
             next.contextProtocol = from.contextProtocol;
             next.contextData = from.contextData;
             next.pauseValue = ValueAt(analyzer, position + repeatLength[i]);
-            next.trainPenalty = TrainPenalty(from.contextProtocol, repeatLength[i]);
+            next.trainPenalty = TrainPenalty(from.contextProtocol, repeatLength[i], false);
+            next.trainProtocol = -1;
             Relax(analyzer, position + repeatLength[i] + 1, next);
         }
     }
