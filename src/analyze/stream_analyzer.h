@@ -28,9 +28,7 @@ struct SearchEntry {
     int32_t trainValues = 0;       // unclaimed values with no pause between, right before it
     int32_t pauseValue = -1;       // reached by a frame or repeat: the value it took as its pause
     int32_t trainPenalty = 0;      // and its cost should the train go on past it
-    // Reached by a frame whose matcher saw the train go on (trainGoesOn):
-    // its protocol, -1 otherwise.
-    int32_t trainProtocol = -1;
+    int32_t trainGoesOn = 0;       // 1: reached by a frame whose train goes on past it
 };
 
 struct SearchSlot {

@@ -26,15 +26,14 @@ constexpr size_t kFirstSlotCount = 64;
 // matcher saw bits of its own timing go on past it (trainGoesOn).  A parse
 // that takes such a frame and then leaves the train unclaimed pays for the
 // frame's bytes and one more, so it loses to the parse without the frame.
-// A frame with trainGoesOn is followed only by a frame of another protocol
-// that ends in a pause of its own and that a train's values form only by
-// chance (a long leader, or a pair with its inverted twin): a press of
-// another remote after a pause that wrapped to a bit.  A train of values of
-// loose windows does not split into frames (Sony's bits read as RC5), nor
-// into frames of one protocol or a chain of frames that each go on; nor
-// does a frame that goes on lift the train penalty of a frame before it.  It pays
-// besides more error than any one frame can have, so where one frame reads
-// the same bytes whole, that one wins.
+// A frame with trainGoesOn is followed only by a frame that ends in a pause
+// of its own and that a train's values form only by chance (a long leader,
+// or a pair with its inverted twin): the next press after a pause that
+// wrapped to a bit.  A train of values of loose windows does not split into
+// frames (Sony's bits read as RC5), nor into a chain of frames that each go
+// on; nor does a frame that goes on lift the train penalty of a frame
+// before it.  It pays besides more error than any one frame can have, so
+// where one frame reads the same bytes whole, that one wins.
 constexpr int32_t kTrainLongestValue = 78;  // 5 ms in ticks
 constexpr int64_t kStraysBeforeShortLeader = 2;
 // More than a Kaseikyo frame (leader, 48 bits) and the two values after it.
@@ -59,14 +58,14 @@ bool OwesTrainPenalty(const SearchEntry& entry) {
 }
 
 // Offers `entry` to the position: kept if it is the cheapest there with its
-// repeat context, with or without a train penalty owed, and with the same
-// trainProtocol.  A full slot gives up its most expensive entry.
+// repeat context, with or without a train penalty owed, and reached by a
+// frame whose train goes on or not.  A full slot gives up its most expensive entry.
 void Relax(StreamAnalyzer* analyzer, int64_t position, const SearchEntry& entry) {
     SearchSlot& slot = SlotAt(analyzer, position);
     for (int32_t i = 0; i < slot.count; ++i) {
         SearchEntry& held = slot.entries[i];
         if (held.contextProtocol == entry.contextProtocol && held.contextData == entry.contextData &&
-            OwesTrainPenalty(held) == OwesTrainPenalty(entry) && held.trainProtocol == entry.trainProtocol) {
+            OwesTrainPenalty(held) == OwesTrainPenalty(entry) && held.trainGoesOn == entry.trainGoesOn) {
             if (Cheaper(entry, held)) {
                 held = entry;
             }
@@ -148,13 +147,12 @@ int32_t FrameStartOf(int32_t protocol) {
 // Whether a parse at `entry` may go on with `candidate`, whose first value
 // is `firstValue` (see the top).
 bool MayFollow(const SearchEntry& entry, const FrameCandidate& candidate, int32_t firstValue) {
-    if (entry.trainProtocol < 0) {
+    if (entry.trainGoesOn == 0) {
         // A frame that goes on does not lift the penalty of the one before.
         return !candidate.trainGoesOn || !OwesTrainPenalty(entry) || !IsTrainValue(firstValue);
     }
     const int32_t start = FrameStartOf(candidate.frame.protocol);
-    return candidate.frame.protocol != entry.trainProtocol && !candidate.trainGoesOn &&
-           (start == FrameStartLongLeader || start == FrameStartPair);
+    return !candidate.trainGoesOn && (start == FrameStartLongLeader || start == FrameStartPair);
 }
 
 // Unclaimed values right before a frame that may be noise (stray bursts).
@@ -340,7 +338,7 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
         next.trainValues = IsTrainValue(input.bytes[0]) ? from.trainValues + 1 : 0;
         next.pauseValue = -1;
         next.trainPenalty = 0;
-        next.trainProtocol = -1;
+        next.trainGoesOn = 0;
         if (IsTrainValue(from.pauseValue) && IsTrainValue(input.bytes[0])) {
             next.unknownCost += from.trainPenalty;
         }
@@ -361,7 +359,7 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
             next.contextData = repeats ? candidate.frame.data : 0;
             next.pauseValue = ValueAt(analyzer, position + candidate.length);
             next.trainPenalty = TrainPenalty(candidate.frame.protocol, candidate.length, candidate.trainGoesOn);
-            next.trainProtocol = candidate.trainGoesOn ? candidate.frame.protocol : -1;
+            next.trainGoesOn = candidate.trainGoesOn ? 1 : 0;
             Relax(analyzer, position + candidate.length + 1, next);
         }
         if (repeatLength[i] > 0) {
@@ -378,7 +376,7 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
             next.contextData = from.contextData;
             next.pauseValue = ValueAt(analyzer, position + repeatLength[i]);
             next.trainPenalty = TrainPenalty(from.contextProtocol, repeatLength[i], false);
-            next.trainProtocol = -1;
+            next.trainGoesOn = 0;
             Relax(analyzer, position + repeatLength[i] + 1, next);
         }
     }

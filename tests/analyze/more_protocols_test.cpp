@@ -108,6 +108,29 @@ const std::vector<ProtocolCase>& Cases() {
          {{ProtocolSharp, 0, 15, SharpBits(0x11, 0x5A), 0x11, 0x5A, 0, kNone},
           {ProtocolSharp, 80, 15, SharpBits(0x02, 0xC3), 0x02, 0xC3, 0, kNone}},
          0.08, 1},
+        {"Kaseikyo, then Sharp and Denon pairs after pauses that wrapped to a bit and to a 3.5 ms gap",
+         [](IrSignal* s) {
+             // Sharp's bits fit Kaseikyo's windows: the pause and the pair's
+             // first bit look like the train going on.
+             AddFrame(s, 0, KaseikyoPeriods(0x2002 | (0x3D0A0800ull << 16)));
+             AddSharpPair(s, AfterTicks(*s, 6 * 256 + 27), SharpBits(0x11, 0x5A), SharpBits(0x11, 0x5A) ^ 0x7FE0);
+             AddFrame(s, LastStart(*s) + kPress, KaseikyoPeriods(0x2002 | (0x3D0A0801ull << 16)));
+             AddSharpPair(s, AfterTicks(*s, 6 * 256 + 55), 0x03 | (0x42 << 5), (0x03 | (0x42 << 5)) ^ 0x7FE0);
+         },
+         // Kaseikyo 0..48, pause; pair 50..80, pause; Kaseikyo 82..130, pause
+         {{ProtocolKaseikyo, 0, 48, 0x3D0A08002002ull, kNone, kNone, 0, kNone},
+          {ProtocolSharp, 50, 15, SharpBits(0x11, 0x5A), 0x11, 0x5A, 0, kNone},
+          {ProtocolKaseikyo, 82, 48, 0x3D0A08012002ull, kNone, kNone, 0, kNone},
+          {ProtocolDenon, 132, 15, 0x03 | (0x42 << 5), 0x03, 0x42, 0, kNone}},
+         0.03},
+        {"RC6, then a Denon pair after a pause that wrapped to a bi-phase step",
+         [](IrSignal* s) {
+             AddOffsets(s, 0, Rc6Offsets(0x04, 0x0C, 0));
+             AddSharpPair(s, AfterTicks(*s, 6 * 256 + 28), 0x03 | (0x42 << 5), (0x03 | (0x42 << 5)) ^ 0x7FE0);
+         },
+         {{ProtocolRc6, 0, 21, 0x10040C, 0x04, 0x0C, 0, 0},
+          {ProtocolDenon, Rc6Bytes(4, 12, 0) + 1, 15, 0x03 | (0x42 << 5), 0x03, 0x42, 0, kNone}},
+         0.03},
         {"RC5 with toggle, RC5X, and a last bit without a burst",
          [](IrSignal* s) {
              AddOffsets(s, 0, Rc5Offsets(Rc5Bits(0x05, 0x35, 1)));
