@@ -2,7 +2,8 @@
 // the receiver's bytes, with the frames that the protocols' timings give.
 // Each shows a rule that holds for its protocol: a frame is a frame only
 // where its message has exactly the protocol's length and a pause follows;
-// a frame-like piece at the tail of a longer train gives no code; a leader
+// a frame-like piece at the tail of a longer train gives no code, nor do
+// frames that a train of loose windows splits into; a leader
 // split by a short spurious burst is read merged where the frame's own check
 // holds; a repeat value is a repeat by its own window; RC5 frames that
 // repeat with wrapped pauses between them are those frames.
@@ -160,6 +161,15 @@ const std::vector<RealCase>& RealCases() {
          // Fans/Dyson/Dyson_HP02.ir, Power
              "2D222317231717171818181717171718392D2222172217171718181817171717"
              "185F",
+         {}},
+        {"Dyson_HotCool_HP04: Sony 12 whose train goes on, then values that read as RC5",
+         // Air_Purifiers/Dyson/Dyson_HotCool_HP04.ir, Fan_up
+             "2E171717172217171722172217221722221722231717302E235E",
+         {}},
+        {"Dyson_PureCool_TP00: Sony 15, then values that read as RC5 whose train goes on",
+         // Air_Purifiers/Dyson/Dyson_PureCool_TP00.ir, Power
+             "2E222217171717171717171717171722262E222217171717171717171717171722"
+             "132E22132E225E",
          {}},
         {"basicDIM_DCG_PROGRAMMER: RC5-like values two values into a train",
          // LED_Lighting/Tridonic/basicDIM_DCG_PROGRAMMER.ir, Light_level_high
