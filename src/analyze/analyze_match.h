@@ -140,10 +140,10 @@ MatchStatus CheckFrameEndOrGap(const MatchInput& input, int32_t end, const Inter
 
 // The frame of `shape` (leader and bits) at the input's position, with
 // trainGoesOn where it does not end in a pause (CheckFrameEnd): its length,
-// bits and data, no address or command yet.  Where the input's leader is merged (leaderMerged) it must
-// be one FindMergedLeader accepts, and the candidate is marked: the matcher
-// keeps it only where its frame's own check holds.  *status: whether it
-// waits for more bytes.
+// bits and data, no address or command yet.  Where the input's leader is
+// merged (leaderMerged) it must be one FindMergedLeader accepts, and the
+// candidate is marked: the matcher keeps it only where its frame's own
+// check holds.  *status: whether it waits for more bytes.
 bool ReadPulseCandidate(const MatchInput& input, const PulseFrameShape& shape, int32_t protocol,
                         MatchStatus* status, FrameCandidate* candidate);
 

@@ -59,7 +59,8 @@ bool OwesTrainPenalty(const SearchEntry& entry) {
 
 // Offers `entry` to the position: kept if it is the cheapest there with its
 // repeat context, with or without a train penalty owed, and reached by a
-// frame whose train goes on or not.  A full slot gives up its most expensive entry.
+// frame whose train goes on or not.  A full slot gives up its most
+// expensive entry.
 void Relax(StreamAnalyzer* analyzer, int64_t position, const SearchEntry& entry) {
     SearchSlot& slot = SlotAt(analyzer, position);
     for (int32_t i = 0; i < slot.count; ++i) {
