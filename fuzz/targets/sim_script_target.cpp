@@ -7,12 +7,17 @@
 // directory of this target, NAME' being NAME with each '/' turned into '_'
 // and a leading '.' into '_' (no way out of the directory).  The directory
 // holds a few recordings (kRecordings); any other name is a missing file.
+// An ir:NAME item is confined the same way, so that it reads the remote
+// file kept there (or a recording, which is no remote file) and never a
+// device or a path of the fuzzer's choosing.
 //
 // Checked:
 //   - the outcome is run, help or bad; help exactly when some argument is
 //     --help; bad with a message;
 //   - on run: the options as worked out here (later wins), the items in
-//     the order given, each field within its item's range;
+//     the order given (an ir: or pronto: item as the items it stands for,
+//     after a pause where items come before it), each field within its
+//     item's range;
 //   - the timeline and the events of the script (sim_timeline_checks.h).
 
 #include <cstdint>
@@ -23,6 +28,7 @@
 
 #include <unistd.h>
 
+#include "sim_remote.h"
 #include "sim_script.h"
 #include "support/fuzz_input.h"
 #include "targets/sim_timeline_checks.h"
@@ -41,6 +47,11 @@ struct Recording {
     std::vector<uint8_t> bytes;
 };
 
+std::vector<uint8_t> BytesOf(const char* text)
+{
+    return std::vector<uint8_t>(text, text + std::char_traits<char>::length(text));
+}
+
 std::vector<uint8_t> ByteRamp()
 {
     std::vector<uint8_t> bytes;
@@ -54,6 +65,10 @@ const Recording kRecordings[] = {
     {"nec", {211, 18, 35, 18, 35, 35}},
     {"zeros", {0, 0, 5, 0}},
     {"ramp", ByteRamp()},
+    {"remote.ir", BytesOf("Filetype: IR signals file\nVersion: 1\n#\nname: Power\ntype: parsed\n"
+                          "protocol: NEC\naddress: 04 00 00 00\ncommand: 08 00 00 00\n#\n"
+                          "name: Cold\ntype: raw\nfrequency: 38000\nduty_cycle: 0.33\n"
+                          "data: 9000 4500 560 560 560 1690 560\n")},
 };
 
 std::string recordingDirectory;
@@ -85,21 +100,24 @@ void MakeRecordings()
     std::atexit(RemoveRecordings);
 }
 
-constexpr char kFilePrefix[] = "file:";
-constexpr size_t kFilePrefixLength = sizeof kFilePrefix - 1;
+const char* const kConfinedPrefixes[] = {"file:", "ir:"};
 
-// file:NAME into the recordings' directory; an empty NAME stays empty (a
-// bad item).
+// file:NAME and ir:NAME into the recordings' directory; an empty NAME stays
+// empty (a bad item).
 std::string ConfineFileItem(const std::string& argument)
 {
-    if (argument.compare(0, kFilePrefixLength, kFilePrefix) != 0) return argument;
-    std::string name = argument.substr(kFilePrefixLength);
-    if (name.empty()) return argument;
-    for (char& c : name) {
-        if (c == '/') c = '_';
+    for (const char* prefix : kConfinedPrefixes) {
+        const size_t prefixLength = std::char_traits<char>::length(prefix);
+        if (argument.compare(0, prefixLength, prefix) != 0) continue;
+        std::string name = argument.substr(prefixLength);
+        if (name.empty()) return argument;
+        for (char& c : name) {
+            if (c == '/') c = '_';
+        }
+        if (name[0] == '.') name[0] = '_';
+        return prefix + recordingDirectory + "/" + name;
     }
-    if (name[0] == '.') name[0] = '_';
-    return kFilePrefix + recordingDirectory + "/" + name;
+    return argument;
 }
 
 // A whole decimal or 0x-hex number, saturating; only ever given numbers the
@@ -117,10 +135,30 @@ uint64_t NumberValue(const std::string& text)
     return value;
 }
 
+// Stands in the expected item texts for the pause irtick-sim puts before the
+// items of an ir: or pronto: argument.
+constexpr char kButtonPauseMark[] = "<pause between buttons>";
+
 struct ExpectedScript {
     SimOptions options;
     std::vector<std::string> itemTexts;
 };
+
+// The item texts one argument stands for: itself, or the items of the
+// remote file or Pronto code it names, after a pause where items come
+// before them.
+void AddExpectedItems(const std::string& argument, std::vector<std::string>* itemTexts)
+{
+    std::vector<SimItem> expansion;
+    std::vector<std::string> warnings;
+    std::string message;
+    if (ParseRemoteItems(argument, &expansion, &warnings, &message) != SimRemoteTaken) {
+        itemTexts->push_back(argument);
+        return;
+    }
+    if (!itemTexts->empty()) itemTexts->push_back(kButtonPauseMark);
+    for (const SimItem& item : expansion) itemTexts->push_back(item.text);
+}
 
 // What a script that parsed gives: options in order, a later one winning;
 // --port, --jitter and --seed take the next argument unless written with =.
@@ -130,7 +168,7 @@ ExpectedScript ExpectedOfParsed(const std::vector<std::string>& arguments)
     for (size_t index = 1; index < arguments.size(); ++index) {
         const std::string& argument = arguments[index];
         if (argument.size() < 2 || argument[0] != '-') {
-            expected.itemTexts.push_back(argument);
+            AddExpectedItems(argument, &expected.itemTexts);
             continue;
         }
         const size_t equals = argument.find('=');
@@ -295,7 +333,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
               "item count");
     size_t burstBound = 0;
     for (size_t i = 0; i < command.items.size(); ++i) {
-        FuzzCheck(command.items[i].text == expected.itemTexts[i], "items in order");
+        const std::string& expectedText = expected.itemTexts[i];
+        FuzzCheck(expectedText == kButtonPauseMark ? command.items[i].kind == SimPauseItem
+                                                   : command.items[i].text == expectedText,
+                  "items in order");
         CheckItemFields(command.items[i]);
         burstBound += BurstBound(command.items[i]);
     }
