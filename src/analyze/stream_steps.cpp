@@ -94,6 +94,9 @@ struct MatcherTables {
     uint32_t firstByteMatchers[256];
     // Each protocol's repeat matcher, nullptr for none.
     RepeatMatcher repeatOf[kProtocolCount];
+    // How each protocol's frames start (a FrameStart).  Denon's frames come
+    // from Sharp's matcher, and start as Sharp's do: with bits.
+    int32_t frameStartOf[kProtocolCount];
 };
 
 const MatcherTables& GetMatcherTables() {
@@ -112,24 +115,20 @@ const MatcherTables& GetMatcherTables() {
                 }
             }
         }
+        for (int32_t protocol = 0; protocol < kProtocolCount; ++protocol) {
+            built.frameStartOf[protocol] = FrameStartBits;
+        }
         for (int32_t m = 0; m < count; ++m) {
             built.repeatOf[matchers[m].protocol] = matchers[m].matchRepeat;
+            built.frameStartOf[matchers[m].protocol] = matchers[m].frameStart;
         }
         return built;
     }();
     return tables;
 }
 
-// Denon's frames come from Sharp's matcher, and start as Sharp's do.
 int32_t FrameStartOf(int32_t protocol) {
-    int32_t count = 0;
-    const ProtocolMatcher* matchers = ListProtocolMatchers(&count);
-    for (int32_t m = 0; m < count; ++m) {
-        if (matchers[m].protocol == protocol) {
-            return matchers[m].frameStart;
-        }
-    }
-    return FrameStartBits;
+    return GetMatcherTables().frameStartOf[protocol];
 }
 
 // Unclaimed values right before a frame that may be noise (stray bursts).
