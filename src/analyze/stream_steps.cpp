@@ -199,7 +199,10 @@ void EnsureSlotsReach(StreamAnalyzer* analyzer, int64_t lastPosition) {
     std::vector<SearchSlot> grown(size);
     const size_t oldMask = analyzer->slots.size() - 1;
     for (int64_t position = analyzer->pendingStart; position < lastPosition; ++position) {
-        grown[static_cast<size_t>(position) & (size - 1)] = analyzer->slots[static_cast<size_t>(position) & oldMask];
+        const SearchSlot& from = analyzer->slots[static_cast<size_t>(position) & oldMask];
+        SearchSlot& to = grown[static_cast<size_t>(position) & (size - 1)];
+        to.count = from.count;
+        std::copy(from.entries, from.entries + from.count, to.entries);
     }
     analyzer->slots.swap(grown);
 }
@@ -214,6 +217,10 @@ bool Cheaper(const SearchEntry& a, const SearchEntry& b) {
 void StartSearchAt(StreamAnalyzer* analyzer, int64_t position) {
     if (analyzer->slots.empty()) {
         analyzer->slots.resize(kFirstSlotCount);
+        // The bytes and candidates of the first frames, without a
+        // reallocation at every doubling on the way.
+        analyzer->pending.reserve(kFirstSlotCount);
+        analyzer->candidates.reserve(kFirstSlotCount);
     }
     analyzer->pending.clear();
     analyzer->pendingStart = position;
@@ -223,10 +230,10 @@ void StartSearchAt(StreamAnalyzer* analyzer, int64_t position) {
     analyzer->settledAt = -1;
     analyzer->retryAt = position;
     analyzer->rootIndex = 0;
-    SlotAt(analyzer, position) = SearchSlot();
-    SlotAt(analyzer, position + 1) = SearchSlot();
+    SlotAt(analyzer, position + 1).count = 0;
     SearchSlot& root = SlotAt(analyzer, position);
     root.count = 1;
+    root.entries[0] = kBareEntry;
     root.entries[0].step = kStepRoot;
     // Across a silence: repeats of the frame before it may follow.
     root.entries[0].contextProtocol = analyzer->carriedProtocol;
@@ -305,7 +312,7 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
     for (int32_t i = 0; i < slot.count; ++i) {
         slot.entries[i].repeatAfter = repeatLength[i] > 0 ? 1 : 0;
         const SearchEntry from = slot.entries[i];
-        SearchEntry next;
+        SearchEntry next = kBareEntry;
         next.predPosition = position;
         next.predIndex = i;
         next.unknownCost = from.unknownCost + 1;
