@@ -3,6 +3,7 @@
 #include "stream_steps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -131,6 +132,50 @@ int32_t FrameStartOf(int32_t protocol) {
     return GetMatcherTables().frameStartOf[protocol];
 }
 
+// For two values that may be the pieces of a split leader (MayBeSplitLeader),
+// the matchers with a long leader (bit m for matcher m) that may read a
+// frame from their sum: asked with the sum alone, as firstByteMatchers is
+// worked out, since the pieces and the sum settle whether a matcher takes
+// the merged leader.  Worked out the first time a pair comes, and kept:
+// bit kMergedPairKnown says it has been.
+constexpr uint32_t kMergedPairKnown = 1u << 15;
+static_assert(kProtocolCount < 15, "a bit for each matcher below kMergedPairKnown");
+
+uint32_t AskMatchersAboutSplitLeader(uint8_t first, uint8_t second) {
+    uint32_t possible = kMergedPairKnown;
+    if (!MayBeSplitLeader(first, second)) {
+        return possible;
+    }
+    int32_t count = 0;
+    const ProtocolMatcher* matchers = ListProtocolMatchers(&count);
+    std::vector<FrameCandidate> found;
+    const uint8_t sum = static_cast<uint8_t>(first + second);
+    MatchInput merged = {&sum, 1, false, 0};
+    merged.leaderMerged = true;
+    merged.pieces[0] = first;
+    merged.pieces[1] = second;
+    for (int32_t m = 0; m < count; ++m) {
+        found.clear();
+        if (matchers[m].frameStart == FrameStartLongLeader &&
+            (matchers[m].matchFrames(merged, &found) == MatchNeedsMore || !found.empty())) {
+            possible |= 1u << m;
+        }
+    }
+    return possible;
+}
+
+uint32_t SplitLeaderMatchers(uint8_t first, uint8_t second) {
+    // Relaxed: whichever thread works a pair out stores the same bits.
+    static std::atomic<uint16_t> pairs[256 * 256];
+    std::atomic<uint16_t>& pair = pairs[first << 8 | second];
+    uint32_t possible = pair.load(std::memory_order_relaxed);
+    if (possible == 0) {
+        possible = AskMatchersAboutSplitLeader(first, second);
+        pair.store(static_cast<uint16_t>(possible), std::memory_order_relaxed);
+    }
+    return possible & ~kMergedPairKnown;
+}
+
 // Unclaimed values right before a frame that may be noise (stray bursts).
 int64_t StraysBefore(int32_t protocol) {
     switch (FrameStartOf(protocol)) {
@@ -155,7 +200,8 @@ MatchStatus ListMergedLeaderFrames(const MatchInput& input, std::vector<FrameCan
     if (input.count < 2) {
         return OutOfBytes(input);
     }
-    if (!MayBeSplitLeader(input.bytes[0], input.bytes[1])) {
+    const uint32_t possible = SplitLeaderMatchers(input.bytes[0], input.bytes[1]);
+    if (possible == 0) {
         return MatchSettled;
     }
     // The merged reading, as far as the longest frame with a long leader
@@ -172,8 +218,7 @@ MatchStatus ListMergedLeaderFrames(const MatchInput& input, std::vector<FrameCan
     const ProtocolMatcher* matchers = ListProtocolMatchers(&matcherCount);
     const size_t first = found->size();
     for (int32_t m = 0; m < matcherCount; ++m) {
-        if (matchers[m].frameStart == FrameStartLongLeader &&
-            matchers[m].matchFrames(mergedInput, found) == MatchNeedsMore) {
+        if ((possible & (1u << m)) != 0 && matchers[m].matchFrames(mergedInput, found) == MatchNeedsMore) {
             found->resize(first);
             return MatchNeedsMore;
         }
