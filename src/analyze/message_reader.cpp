@@ -615,8 +615,9 @@ std::vector<uint32_t> SectionByteValues(const std::string& bits, bool lsbFirst) 
         const size_t width = std::min<size_t>(8, bits.size() - first);
         uint32_t value = 0;
         for (size_t bit = 0; bit < width; ++bit) {
-            if (bits[first + bit] != '1') continue;
-            value |= lsbFirst ? (1u << bit) : (1u << (width - 1 - bit));
+            // Without a branch: the bits of a message are as good as random.
+            const uint32_t one = bits[first + bit] == '1' ? 1u : 0u;
+            value |= one << (lsbFirst ? bit : width - 1 - bit);
         }
         bytes.push_back(value);
     }
