@@ -176,6 +176,43 @@ uint32_t SplitLeaderMatchers(uint8_t first, uint8_t second) {
     return possible & ~kMergedPairKnown;
 }
 
+// For the first two values at a position, the matchers (bit m for matcher
+// m) that may begin a frame with them: as firstByteMatchers, one value
+// further, which passes over most matchers in a stream of leaders and bits
+// that make no frame.  Worked out the first time a pair comes, and kept:
+// bit kPairKnown says it has been.
+constexpr uint32_t kPairKnown = 1u << 15;
+
+uint32_t AskMatchersAboutPair(uint8_t first, uint8_t second) {
+    int32_t count = 0;
+    const ProtocolMatcher* matchers = ListProtocolMatchers(&count);
+    const uint32_t firstByte = GetMatcherTables().firstByteMatchers[first];
+    std::vector<FrameCandidate> found;
+    const uint8_t pair[2] = {first, second};
+    const MatchInput input = {pair, 2, false, 0};
+    uint32_t possible = kPairKnown;
+    for (int32_t m = 0; m < count; ++m) {
+        found.clear();
+        if ((firstByte & (1u << m)) != 0 &&
+            (matchers[m].matchFrames(input, &found) == MatchNeedsMore || !found.empty())) {
+            possible |= 1u << m;
+        }
+    }
+    return possible;
+}
+
+uint32_t PairMatchers(uint8_t first, uint8_t second) {
+    // Relaxed: whichever thread works a pair out stores the same bits.
+    static std::atomic<uint16_t> pairs[256 * 256];
+    std::atomic<uint16_t>& pair = pairs[first << 8 | second];
+    uint32_t possible = pair.load(std::memory_order_relaxed);
+    if (possible == 0) {
+        possible = AskMatchersAboutPair(first, second);
+        pair.store(static_cast<uint16_t>(possible), std::memory_order_relaxed);
+    }
+    return possible & ~kPairKnown;
+}
+
 // Unclaimed values right before a frame that may be noise (stray bursts).
 int64_t StraysBefore(int32_t protocol) {
     switch (FrameStartOf(protocol)) {
@@ -307,7 +344,8 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
     const ProtocolMatcher* matchers = ListProtocolMatchers(&matcherCount);
     found->clear();
     const MatcherTables& tables = GetMatcherTables();
-    const uint32_t possible = tables.firstByteMatchers[input.bytes[0]];
+    const uint32_t possible = input.count >= 2 ? PairMatchers(input.bytes[0], input.bytes[1])
+                                               : tables.firstByteMatchers[input.bytes[0]];
     SearchSlot& slot = SlotAt(analyzer, position);
     // A frame gives a step only from a parse with no more unclaimed train
     // values before it than its protocol allows (the steps below), so a
