@@ -86,114 +86,18 @@ int64_t ErrorCost(double errorPercent) {
     return static_cast<int64_t>(std::lround(errorPercent * kErrorCostPerPercent));
 }
 
-// What the steps look up over and over, worked out once.
-struct MatcherTables {
-    // For each byte value, the matchers (bit m for matcher m) that can begin
-    // a frame with it.  A matcher that has settled on "no frame" from one
-    // byte stays so whatever follows, so asking each with that byte alone is
-    // exact.
-    uint32_t firstByteMatchers[256];
-    // Each protocol's repeat matcher, nullptr for none.
-    RepeatMatcher repeatOf[kProtocolCount];
-    // How each protocol's frames start (a FrameStart).  Denon's frames come
-    // from Sharp's matcher, and start as Sharp's do: with bits.
-    int32_t frameStartOf[kProtocolCount];
-};
-
-const MatcherTables& GetMatcherTables() {
-    static const MatcherTables tables = [] {
-        MatcherTables built = {};
-        int32_t count = 0;
-        const ProtocolMatcher* matchers = ListProtocolMatchers(&count);
-        std::vector<FrameCandidate> found;
-        for (int32_t value = 0; value < 256; ++value) {
-            const uint8_t byte = static_cast<uint8_t>(value);
-            const MatchInput input = {&byte, 1, false, 0};
-            for (int32_t m = 0; m < count; ++m) {
-                found.clear();
-                if (matchers[m].matchFrames(input, &found) == MatchNeedsMore || !found.empty()) {
-                    built.firstByteMatchers[value] |= 1u << m;
-                }
-            }
-        }
-        for (int32_t protocol = 0; protocol < kProtocolCount; ++protocol) {
-            built.frameStartOf[protocol] = FrameStartBits;
-        }
-        for (int32_t m = 0; m < count; ++m) {
-            built.repeatOf[matchers[m].protocol] = matchers[m].matchRepeat;
-            built.frameStartOf[matchers[m].protocol] = matchers[m].frameStart;
-        }
-        return built;
-    }();
-    return tables;
-}
-
-int32_t FrameStartOf(int32_t protocol) {
-    return GetMatcherTables().frameStartOf[protocol];
-}
-
-// For two values that may be the pieces of a split leader (MayBeSplitLeader),
-// the matchers with a long leader (bit m for matcher m) that may read a
-// frame from their sum: asked with the sum alone, as firstByteMatchers is
-// worked out, since the pieces and the sum settle whether a matcher takes
-// the merged leader.  Worked out the first time a pair comes, and kept:
-// bit kMergedPairKnown says it has been.
-constexpr uint32_t kMergedPairKnown = 1u << 15;
-static_assert(kProtocolCount < 15, "a bit for each matcher below kMergedPairKnown");
-
-uint32_t AskMatchersAboutSplitLeader(uint8_t first, uint8_t second) {
-    uint32_t possible = kMergedPairKnown;
-    if (!MayBeSplitLeader(first, second)) {
-        return possible;
-    }
+// The matchers among `tried` (bit m for matcher m) that find a frame in
+// the input's values or need more of them to tell.  A matcher that has
+// settled on "no frame" from the first values stays so whatever follows,
+// so asking each with those values alone is exact.
+uint32_t MatchersThatMayRead(const MatchInput& input, uint32_t tried) {
     int32_t count = 0;
     const ProtocolMatcher* matchers = ListProtocolMatchers(&count);
     std::vector<FrameCandidate> found;
-    const uint8_t sum = static_cast<uint8_t>(first + second);
-    MatchInput merged = {&sum, 1, false, 0};
-    merged.leaderMerged = true;
-    merged.pieces[0] = first;
-    merged.pieces[1] = second;
+    uint32_t possible = 0;
     for (int32_t m = 0; m < count; ++m) {
         found.clear();
-        if (matchers[m].frameStart == FrameStartLongLeader &&
-            (matchers[m].matchFrames(merged, &found) == MatchNeedsMore || !found.empty())) {
-            possible |= 1u << m;
-        }
-    }
-    return possible;
-}
-
-uint32_t SplitLeaderMatchers(uint8_t first, uint8_t second) {
-    // Relaxed: whichever thread works a pair out stores the same bits.
-    static std::atomic<uint16_t> pairs[256 * 256];
-    std::atomic<uint16_t>& pair = pairs[first << 8 | second];
-    uint32_t possible = pair.load(std::memory_order_relaxed);
-    if (possible == 0) {
-        possible = AskMatchersAboutSplitLeader(first, second);
-        pair.store(static_cast<uint16_t>(possible), std::memory_order_relaxed);
-    }
-    return possible & ~kMergedPairKnown;
-}
-
-// For the first two values at a position, the matchers (bit m for matcher
-// m) that may begin a frame with them: as firstByteMatchers, one value
-// further, which passes over most matchers in a stream of leaders and bits
-// that make no frame.  Worked out the first time a pair comes, and kept:
-// bit kPairKnown says it has been.
-constexpr uint32_t kPairKnown = 1u << 15;
-
-uint32_t AskMatchersAboutPair(uint8_t first, uint8_t second) {
-    int32_t count = 0;
-    const ProtocolMatcher* matchers = ListProtocolMatchers(&count);
-    const uint32_t firstByte = GetMatcherTables().firstByteMatchers[first];
-    std::vector<FrameCandidate> found;
-    const uint8_t pair[2] = {first, second};
-    const MatchInput input = {pair, 2, false, 0};
-    uint32_t possible = kPairKnown;
-    for (int32_t m = 0; m < count; ++m) {
-        found.clear();
-        if ((firstByte & (1u << m)) != 0 &&
+        if ((tried & (1u << m)) != 0 &&
             (matchers[m].matchFrames(input, &found) == MatchNeedsMore || !found.empty())) {
             possible |= 1u << m;
         }
@@ -201,21 +105,106 @@ uint32_t AskMatchersAboutPair(uint8_t first, uint8_t second) {
     return possible;
 }
 
-uint32_t PairMatchers(uint8_t first, uint8_t second) {
+// What the steps look up over and over, worked out once.
+struct MatcherTables {
+    // For each byte value, the matchers (bit m for matcher m) that can begin
+    // a frame with it.
+    uint32_t firstByteMatchers[256];
+    // The matchers whose frames open with a long leader.
+    uint32_t longLeaderMatchers;
+    // Each protocol's repeat matcher, nullptr for none.
+    RepeatMatcher repeatOf[kProtocolCount];
+    // How each protocol's frames start (a FrameStart).  Denon's frames come
+    // from Sharp's matcher, and start as Sharp's do: with bits.
+    int32_t frameStartOf[kProtocolCount];
+};
+
+MatcherTables BuildMatcherTables() {
+    MatcherTables built = {};
+    int32_t count = 0;
+    const ProtocolMatcher* matchers = ListProtocolMatchers(&count);
+    const uint32_t allMatchers = (1u << count) - 1;
+    for (int32_t value = 0; value < 256; ++value) {
+        const uint8_t byte = static_cast<uint8_t>(value);
+        built.firstByteMatchers[value] = MatchersThatMayRead(MatchInput{&byte, 1, false, 0}, allMatchers);
+    }
+    for (int32_t protocol = 0; protocol < kProtocolCount; ++protocol) {
+        built.frameStartOf[protocol] = FrameStartBits;
+    }
+    for (int32_t m = 0; m < count; ++m) {
+        built.repeatOf[matchers[m].protocol] = matchers[m].matchRepeat;
+        built.frameStartOf[matchers[m].protocol] = matchers[m].frameStart;
+        if (matchers[m].frameStart == FrameStartLongLeader) {
+            built.longLeaderMatchers |= 1u << m;
+        }
+    }
+    return built;
+}
+
+// Small, so that it inlines where every step asks.
+const MatcherTables& GetMatcherTables() {
+    static const MatcherTables tables = BuildMatcherTables();
+    return tables;
+}
+
+// Matchers for a pair of values (the first two at a position), worked out
+// the first time the pair comes (256 x 256 pairs are too many to ask about
+// up front) and kept.  Bit kPairKnown of a kept answer says it has been
+// worked out.
+constexpr uint32_t kPairKnown = 1u << 15;
+static_assert(kProtocolCount < 15, "a bit for each matcher below kPairKnown");
+constexpr size_t kPairCount = 256 * 256;
+typedef uint32_t (*PairQuestion)(uint8_t first, uint8_t second);
+
+// A template on the question, so that the look-up inlines at each step.
+template <PairQuestion ask>
+uint32_t KeptAnswer(std::atomic<uint16_t>* answers, uint8_t first, uint8_t second) {
     // Relaxed: whichever thread works a pair out stores the same bits.
-    static std::atomic<uint16_t> pairs[256 * 256];
-    std::atomic<uint16_t>& pair = pairs[first << 8 | second];
-    uint32_t possible = pair.load(std::memory_order_relaxed);
+    std::atomic<uint16_t>& answer = answers[first << 8 | second];
+    uint32_t possible = answer.load(std::memory_order_relaxed);
     if (possible == 0) {
-        possible = AskMatchersAboutPair(first, second);
-        pair.store(static_cast<uint16_t>(possible), std::memory_order_relaxed);
+        possible = ask(first, second) | kPairKnown;
+        answer.store(static_cast<uint16_t>(possible), std::memory_order_relaxed);
     }
     return possible & ~kPairKnown;
 }
 
+// The matchers that may begin a frame with the pair: as firstByteMatchers,
+// one value further, which passes over most matchers in a stream of leaders
+// and bits that make no frame.
+uint32_t AskMatchersAboutPair(uint8_t first, uint8_t second) {
+    const uint8_t pair[2] = {first, second};
+    return MatchersThatMayRead(MatchInput{pair, 2, false, 0}, GetMatcherTables().firstByteMatchers[first]);
+}
+
+uint32_t PairMatchers(uint8_t first, uint8_t second) {
+    static std::atomic<uint16_t> answers[kPairCount];
+    return KeptAnswer<AskMatchersAboutPair>(answers, first, second);
+}
+
+// Where the pair may be the pieces of a split leader (MayBeSplitLeader):
+// the matchers with a long leader that may read a frame from their sum,
+// asked with the sum alone (its pieces with it).
+uint32_t AskMatchersAboutSplitLeader(uint8_t first, uint8_t second) {
+    if (!MayBeSplitLeader(first, second)) {
+        return 0;
+    }
+    const uint8_t sum = static_cast<uint8_t>(first + second);
+    MatchInput merged = {&sum, 1, false, 0};
+    merged.leaderMerged = true;
+    merged.pieces[0] = first;
+    merged.pieces[1] = second;
+    return MatchersThatMayRead(merged, GetMatcherTables().longLeaderMatchers);
+}
+
+uint32_t SplitLeaderMatchers(uint8_t first, uint8_t second) {
+    static std::atomic<uint16_t> answers[kPairCount];
+    return KeptAnswer<AskMatchersAboutSplitLeader>(answers, first, second);
+}
+
 // Unclaimed values right before a frame that may be noise (stray bursts).
-int64_t StraysBefore(int32_t protocol) {
-    switch (FrameStartOf(protocol)) {
+int64_t StraysBefore(const MatcherTables& tables, int32_t protocol) {
+    switch (tables.frameStartOf[protocol]) {
         case FrameStartLongLeader: return INT64_MAX;
         case FrameStartShortLeader: return kStraysBeforeShortLeader;
         default: return 0;
@@ -225,8 +214,8 @@ int64_t StraysBefore(int32_t protocol) {
 // What a parse that takes a frame (or repeat) of `protocol` of `length`
 // bytes pays should the train go on past it: nothing for a frame that a
 // long leader sets apart.
-int32_t TrainPenalty(int32_t protocol, int32_t length) {
-    return FrameStartOf(protocol) == FrameStartLongLeader ? 0 : length + 2;
+int32_t TrainPenalty(const MatcherTables& tables, int32_t protocol, int32_t length) {
+    return tables.frameStartOf[protocol] == FrameStartLongLeader ? 0 : length + 2;
 }
 
 // The frames whose leader a short spurious burst split in two, at the
@@ -357,7 +346,7 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
         fewestTrainValues = std::min<int64_t>(fewestTrainValues, slot.entries[i].trainValues);
     }
     for (int32_t m = 0; m < matcherCount && (possible >> m) != 0; ++m) {
-        if ((possible & (1u << m)) == 0 || StraysBefore(matchers[m].protocol) < fewestTrainValues) {
+        if ((possible & (1u << m)) == 0 || StraysBefore(tables, matchers[m].protocol) < fewestTrainValues) {
             continue;
         }
         if (matchers[m].matchFrames(input, found) == MatchNeedsMore) {
@@ -411,7 +400,7 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
         next.trainValues = 0;
         for (size_t c = 0; c < found->size(); ++c) {
             const FrameCandidate& candidate = (*found)[c];
-            if (from.trainValues > StraysBefore(candidate.frame.protocol)) {
+            if (from.trainValues > StraysBefore(tables, candidate.frame.protocol)) {
                 continue;
             }
             next.unknownCost = from.unknownCost;
@@ -422,7 +411,7 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
             next.contextProtocol = repeats ? candidate.frame.protocol : -1;
             next.contextData = repeats ? candidate.frame.data : 0;
             next.pauseValue = ValueAt(analyzer, position + candidate.length);
-            next.trainPenalty = TrainPenalty(candidate.frame.protocol, candidate.length);
+            next.trainPenalty = TrainPenalty(tables, candidate.frame.protocol, candidate.length);
             Relax(analyzer, position + candidate.length + 1, next);
         }
         if (repeatLength[i] > 0) {
@@ -438,7 +427,7 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
             next.contextProtocol = from.contextProtocol;
             next.contextData = from.contextData;
             next.pauseValue = ValueAt(analyzer, position + repeatLength[i]);
-            next.trainPenalty = TrainPenalty(from.contextProtocol, repeatLength[i]);
+            next.trainPenalty = TrainPenalty(tables, from.contextProtocol, repeatLength[i]);
             Relax(analyzer, position + repeatLength[i] + 1, next);
         }
     }
