@@ -8,7 +8,11 @@
 //   soup       each protocol's nominal intervals in random order, 5 % jitter:
 //              leaders and bits everywhere, frames rarely;
 //   aircon     air-conditioner presses: long messages of two sections (64
-//              and 152 random bits, each after its leader), 5 % jitter.
+//              and 152 random bits, each after its leader), 5 % jitter;
+//   corpus_ac  the real air conditioners of the capture corpus (every
+//              signal of its ACs category, one after another, over and
+//              over); left out where the corpus is not beside the clone
+//              (../shared/corpus, as the corpus tests find it).
 // Each in the text form, in JSON and as the --html page (whose figures are
 // to stay within ten times the text form's time).  The program runs as a child process;
 // its CPU time (user and system) is the benchmark's time, so that the
@@ -36,6 +40,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,9 +57,9 @@ constexpr double kBytesPerMegabyte = 1e6;
 constexpr double kKilobytesPerMegabyte = 1024.0;
 constexpr uint32_t kSeed = 13;
 
-enum CaptureKind { kHousehold, kDistinct, kBroken, kRandom, kSoup, kAircon, kCaptureKindCount };
+enum CaptureKind { kHousehold, kDistinct, kBroken, kRandom, kSoup, kAircon, kCorpusAircon, kCaptureKindCount };
 const char* const kCaptureNames[kCaptureKindCount] = {"household", "distinct", "broken", "random",
-                                                      "soup",      "aircon"};
+                                                      "soup",      "aircon",   "corpus_ac"};
 
 enum Form { kTextForm, kJsonForm, kHtmlForm, kFormCount };
 
@@ -133,12 +138,49 @@ uint32_t NecFrameData(uint32_t address, uint32_t command)
     return (address & 0xFFFF) | (command & 0xFF) << 16 | (~command & 0xFF) << 24;
 }
 
+// The corpus's signals of one category: one JSON object per line, whose
+// "bytes" field holds the receiver's bytes in hexadecimal.
+const char kCorpusPath[] = IRTICK_SOURCE_DIR "/../shared/corpus/realcap-public.jsonl";
+const char kCorpusAirconCategory[] = "\"category\":\"ACs\"";
+const char kCorpusBytesField[] = "\"bytes\":\"";
+
+std::string CorpusAirconBytes()
+{
+    FILE* file = std::fopen(kCorpusPath, "r");
+    if (file == nullptr) return "";
+    std::string bytes;
+    std::string line;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+        if (c != '\n') {
+            line.push_back(static_cast<char>(c));
+            continue;
+        }
+        const size_t field = line.find(kCorpusBytesField);
+        if (line.find(kCorpusAirconCategory) != std::string::npos && field != std::string::npos) {
+            for (size_t at = field + std::strlen(kCorpusBytesField); at + 1 < line.size() && line[at] != '"';
+                 at += 2) {
+                bytes.push_back(static_cast<char>(std::stoi(line.substr(at, 2), nullptr, 16)));
+            }
+        }
+        line.clear();
+    }
+    std::fclose(file);
+    return bytes;
+}
+
 std::string MakeCapture(int kind)
 {
     std::mt19937 random(kSeed);
     std::string bytes;
     bytes.reserve(kCaptureBytes + 64);
     if (kind == kHousehold) return TrafficBytes(kCaptureBytes);
+    if (kind == kCorpusAircon) {
+        const std::string signals = CorpusAirconBytes();
+        if (signals.empty()) return "";
+        while (bytes.size() < kCaptureBytes) bytes += signals;
+        bytes.resize(kCaptureBytes);
+        return bytes;
+    }
     uint32_t code = 0;
     while (bytes.size() < kCaptureBytes) {
         switch (kind) {
@@ -177,8 +219,9 @@ std::string CapturePath(int kind)
     }
     const std::string path = folder + "/" + kCaptureNames[kind] + ".bin";
     const std::string bytes = MakeCapture(kind);
+    if (bytes.empty()) return "";
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr || bytes.empty()) return "";
+    if (file == nullptr) return "";
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (std::fclose(file) != 0 || !written) return "";
     paths[kind] = path;
@@ -271,7 +314,8 @@ void AnalyzeWholeCapture(benchmark::State& state)
     const int form = static_cast<int>(state.range(1));
     const std::string path = CapturePath(kind);
     if (path.empty()) {
-        state.SkipWithError("the capture cannot be written");
+        state.SkipWithError(kind == kCorpusAircon ? "no capture corpus beside the clone"
+                                                  : "the capture cannot be written");
         return;
     }
     std::vector<std::string> arguments = {IRTICK_ANALYZE_PATH};

@@ -55,15 +55,6 @@ bool IsCut(uint8_t value) { return UnwrapIntervalByte(value) >= static_cast<unsi
 
 enum ItemKind : int32_t { kItemZero, kItemOne, kItemOther, kItemGlitch, kItemCut };
 
-// One value of the run, or several merged (a glitch and its neighbour).
-struct RunItem {
-    size_t first;     // index into the batch of its first value
-    size_t count;     // values merged into it
-    int32_t ticks;    // their sum
-    int32_t kind;     // an ItemKind
-    int32_t stretch;  // -1 for a cut
-};
-
 bool IsBit(int32_t kind) { return kind == kItemZero || kind == kItemOne; }
 
 bool FitsPeriod(double value, double period, double fit) {
@@ -208,12 +199,6 @@ BitPeriods MeasurePeriodsOrSingle(const uint8_t* values, size_t count) {
     return periods;
 }
 
-struct Stretch {
-    size_t first;  // batch index of its first value
-    size_t count;
-    BitPeriods periods;
-};
-
 double Deviation(int32_t ticks, const BitPeriods& periods) {
     double deviation = 1.0;
     ClassifyValue(ticks, periods, &deviation);
@@ -223,7 +208,7 @@ double Deviation(int32_t ticks, const BitPeriods& periods) {
 // The batch's values as items: each value classified by its stretch's
 // periods, glitches merged with the neighbour that makes a bit with them.
 void BuildItems(const std::vector<uint8_t>& values, size_t count, const std::vector<int32_t>& stretchOf,
-                const std::vector<Stretch>& stretches, std::vector<RunItem>* items) {
+                const std::vector<RunStretch>& stretches, std::vector<RunItem>* items) {
     items->clear();
     items->reserve(count);
     for (size_t index = 0; index < count; ++index) {
@@ -362,10 +347,10 @@ void HoldSection(MessageReader* reader, HeldSection section, std::vector<Message
 
 // The sections among the items: kFewestSectionBits or more bits in a row.
 void TakeSections(MessageReader* reader, const std::vector<RunItem>& items,
-                  const std::vector<Stretch>& stretches, std::vector<MessageEvent>* messages) {
+                  const std::vector<RunStretch>& stretches, std::vector<MessageEvent>* messages) {
     size_t index = 0;
-    std::vector<int32_t> zeros;
-    std::vector<int32_t> ones;
+    std::vector<int32_t>& zeros = reader->zeroTicks;
+    std::vector<int32_t>& ones = reader->oneTicks;
     while (index < items.size()) {
         if (!IsBit(items[index].kind)) {
             ++index;
@@ -478,14 +463,26 @@ bool IsBiPhase(const std::vector<RunItem>& items, size_t first, size_t end, cons
 // items and the sections.
 void ReadBatch(MessageReader* reader, size_t count, std::vector<MessageEvent>* messages) {
     const std::vector<uint8_t>& values = reader->values;
-    std::vector<Stretch> stretches;
-    std::vector<int32_t> stretchOf(count, -1);
+    // Only a stretch of a section's bits or more has periods of its own, and
+    // without one no stretch takes any: nothing to read (the short runs
+    // between the frames of remote-control traffic).
+    size_t longest = 0;
+    for (size_t index = 0, inStretch = 0; index < count && longest < static_cast<size_t>(kFewestSectionBits);
+         ++index) {
+        inStretch = IsCut(values[index]) ? 0 : inStretch + 1;
+        longest = std::max(longest, inStretch);
+    }
+    if (longest < static_cast<size_t>(kFewestSectionBits)) return;
+    std::vector<RunStretch>& stretches = reader->stretches;
+    std::vector<int32_t>& stretchOf = reader->stretchOf;
+    stretches.clear();
+    stretchOf.assign(count, -1);
     for (size_t index = 0; index < count;) {
         if (IsCut(values[index])) {
             ++index;
             continue;
         }
-        Stretch stretch{index, 0, BitPeriods{}};
+        RunStretch stretch{index, 0, BitPeriods{}};
         while (index < count && !IsCut(values[index])) {
             stretchOf[index] = static_cast<int32_t>(stretches.size());
             ++index;
@@ -499,13 +496,14 @@ void ReadBatch(MessageReader* reader, size_t count, std::vector<MessageEvent>* m
     }
     // Single-period stretches take the periods of the run's stretch before
     // them, else of the first one after them, that they fit.
-    std::vector<BitPeriods> after(stretches.size() + 1);
+    std::vector<BitPeriods>& after = reader->after;
+    after.assign(stretches.size() + 1, BitPeriods{});
     for (size_t index = stretches.size(); index-- > 0;) {
         after[index] = stretches[index].periods.one > 0 ? stretches[index].periods : after[index + 1];
     }
     BitPeriods before = reader->reference;
     for (size_t index = 0; index < stretches.size(); ++index) {
-        Stretch& stretch = stretches[index];
+        RunStretch& stretch = stretches[index];
         if (stretch.periods.one > 0) {
             before = stretch.periods;
             continue;
@@ -516,7 +514,7 @@ void ReadBatch(MessageReader* reader, size_t count, std::vector<MessageEvent>* m
     }
     reader->reference = before;
 
-    std::vector<RunItem> items;
+    std::vector<RunItem>& items = reader->items;
     BuildItems(values, count, stretchOf, stretches, &items);
     // Stretches with a third period read as no bits at all.
     for (size_t first = 0; first < items.size();) {
@@ -617,8 +615,9 @@ std::vector<uint32_t> SectionByteValues(const std::string& bits, bool lsbFirst) 
         const size_t width = std::min<size_t>(8, bits.size() - first);
         uint32_t value = 0;
         for (size_t bit = 0; bit < width; ++bit) {
-            if (bits[first + bit] != '1') continue;
-            value |= lsbFirst ? (1u << bit) : (1u << (width - 1 - bit));
+            // Without a branch: the bits of a message are as good as random.
+            const uint32_t one = bits[first + bit] == '1' ? 1u : 0u;
+            value |= one << (lsbFirst ? bit : width - 1 - bit);
         }
         bytes.push_back(value);
     }

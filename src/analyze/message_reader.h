@@ -72,6 +72,22 @@ struct BitPeriods {
     double one = 0;
 };
 
+// One value of the run, or several merged (a glitch and its neighbour).
+struct RunItem {
+    size_t first;     // index into the batch of its first value
+    size_t count;     // values merged into it
+    int32_t ticks;    // their sum
+    int32_t kind;     // what it is read as (a bit, a glitch, a cut, ...)
+    int32_t stretch;  // -1 for a cut
+};
+
+// Values between two cuts, with the periods they are read by.
+struct RunStretch {
+    size_t first;  // batch index of its first value
+    size_t count;
+    BitPeriods periods;
+};
+
 // A section read but not yet reported, with the values right before it.
 struct HeldSection {
     MessageSection section;
@@ -92,6 +108,13 @@ struct MessageReader {
     std::vector<uint8_t> unreported;
     size_t unreportedHead = 0;
     int64_t unreportedStart = 0;
+    // Scratch space of a reading, kept to spare allocations at every run.
+    std::vector<RunStretch> stretches;
+    std::vector<int32_t> stretchOf;  // each value's stretch, -1 for a cut
+    std::vector<BitPeriods> after;   // the periods of the nearest two-period stretch from each on
+    std::vector<RunItem> items;
+    std::vector<int32_t> zeroTicks;  // a section's 0 and 1 bits, for their medians
+    std::vector<int32_t> oneTicks;
 };
 
 // Takes the next unclaimed values, values[0] at stream index `start`.  A

@@ -14,25 +14,34 @@
 constexpr int32_t kSearchEntriesPerSlot = 4;
 
 // One way of reaching a stream position: the cheapest parse found so far of
-// the bytes from the settled point up to it, by its last step.
+// the bytes from the settled point up to it, by its last step.  Plain data
+// (see SearchSlot): every entry starts as a copy of kBareEntry or of another.
 struct SearchEntry {
-    int64_t unknownCost = 0;       // bytes that parse leaves unclaimed
-    int64_t errorCost = 0;         // sum of its frames' errors, in 0.01 %
-    int64_t predPosition = -1;     // where the last step started, -1 for the root
-    int64_t candidate = -1;        // the step's frame or repeat (SearchCandidate id)
-    uint64_t contextData = 0;      // data of the frame that a repeat may follow
-    int32_t predIndex = 0;         // entry index at predPosition
-    int32_t step = 0;              // how the last step went (unknown byte, frame, repeat)
-    int32_t contextProtocol = -1;  // protocol whose repeats may follow, -1 none
-    int32_t repeatAfter = 0;       // once processed: 1 if a repeat step leaves it
-    int32_t trainValues = 0;       // unclaimed values with no pause between, right before it
-    int32_t pauseValue = -1;       // reached by a frame or repeat: the value it took as its pause
-    int32_t trainPenalty = 0;      // and its cost should the train go on past it
-    int32_t trainGoesOn = 0;       // 1: reached by a frame whose train goes on past it
+    int64_t unknownCost;       // bytes that parse leaves unclaimed
+    int64_t errorCost;         // sum of its frames' errors, in 0.01 %
+    int64_t predPosition;      // where the last step started, -1 for the root
+    int64_t candidate;         // the step's frame or repeat (SearchCandidate id)
+    uint64_t contextData;      // data of the frame that a repeat may follow
+    int32_t predIndex;         // entry index at predPosition
+    int32_t step;              // how the last step went (root, unknown byte, frame, repeat)
+    int32_t contextProtocol;   // protocol whose repeats may follow, -1 none
+    int32_t repeatAfter;       // once processed: 1 if a repeat step leaves it
+    int32_t trainValues;       // unclaimed values with no pause between, right before it
+    int32_t pauseValue;        // reached by a frame or repeat: the value it took as its pause
+    int32_t trainPenalty;      // and its cost should the train go on past it
+    int32_t trainGoesOn;       // 1: reached by a frame whose train goes on past it
 };
 
+// An entry before any step: no cost, no predecessor, no candidate, no
+// repeat context, no train, none going on; its step the root's (0).
+constexpr SearchEntry kBareEntry = {0, 0, -1, -1, 0, 0, 0, -1, 0, 0, -1, 0, 0};
+
+// The entries of one position.  Only entries[0 .. count) hold anything: a
+// new slot sets its count alone, so that setting up and growing the search
+// writes a count per position, not four entries.
 struct SearchSlot {
-    int32_t count = 0;
+    SearchSlot() : count(0) {}
+    int32_t count;
     SearchEntry entries[kSearchEntriesPerSlot];
 };
 

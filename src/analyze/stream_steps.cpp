@@ -3,6 +3,7 @@
 #include "stream_steps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -97,68 +98,138 @@ int64_t ErrorCost(double errorPercent) {
     return static_cast<int64_t>(std::lround(errorPercent * kErrorCostPerPercent));
 }
 
+// The matchers among `tried` (bit m for matcher m) that find a frame in
+// the input's values or need more of them to tell.  A matcher that has
+// settled on "no frame" from the first values stays so whatever follows,
+// so asking each with those values alone is exact.
+uint32_t MatchersThatMayRead(const MatchInput& input, uint32_t tried) {
+    int32_t count = 0;
+    const ProtocolMatcher* matchers = ListProtocolMatchers(&count);
+    std::vector<FrameCandidate> found;
+    uint32_t possible = 0;
+    for (int32_t m = 0; m < count; ++m) {
+        found.clear();
+        if ((tried & (1u << m)) != 0 &&
+            (matchers[m].matchFrames(input, &found) == MatchNeedsMore || !found.empty())) {
+            possible |= 1u << m;
+        }
+    }
+    return possible;
+}
+
 // What the steps look up over and over, worked out once.
 struct MatcherTables {
     // For each byte value, the matchers (bit m for matcher m) that can begin
-    // a frame with it.  A matcher that has settled on "no frame" from one
-    // byte stays so whatever follows, so asking each with that byte alone is
-    // exact.
+    // a frame with it.
     uint32_t firstByteMatchers[256];
+    // The matchers whose frames open with a long leader.
+    uint32_t longLeaderMatchers;
     // Each protocol's repeat matcher, nullptr for none.
     RepeatMatcher repeatOf[kProtocolCount];
+    // How each protocol's frames start (a FrameStart).  Denon's frames come
+    // from Sharp's matcher, and start as Sharp's do: as a pair.
+    int32_t frameStartOf[kProtocolCount];
 };
 
+MatcherTables BuildMatcherTables() {
+    MatcherTables built = {};
+    int32_t count = 0;
+    const ProtocolMatcher* matchers = ListProtocolMatchers(&count);
+    const uint32_t allMatchers = (1u << count) - 1;
+    for (int32_t value = 0; value < 256; ++value) {
+        const uint8_t byte = static_cast<uint8_t>(value);
+        built.firstByteMatchers[value] = MatchersThatMayRead(MatchInput{&byte, 1, false, 0}, allMatchers);
+    }
+    for (int32_t protocol = 0; protocol < kProtocolCount; ++protocol) {
+        built.frameStartOf[protocol] = FrameStartBits;
+    }
+    for (int32_t m = 0; m < count; ++m) {
+        built.repeatOf[matchers[m].protocol] = matchers[m].matchRepeat;
+        built.frameStartOf[matchers[m].protocol] = matchers[m].frameStart;
+        if (matchers[m].frameStart == FrameStartLongLeader) {
+            built.longLeaderMatchers |= 1u << m;
+        }
+    }
+    built.frameStartOf[ProtocolDenon] = built.frameStartOf[ProtocolSharp];
+    return built;
+}
+
+// Small, so that it inlines where every step asks.
 const MatcherTables& GetMatcherTables() {
-    static const MatcherTables tables = [] {
-        MatcherTables built = {};
-        int32_t count = 0;
-        const ProtocolMatcher* matchers = ListProtocolMatchers(&count);
-        std::vector<FrameCandidate> found;
-        for (int32_t value = 0; value < 256; ++value) {
-            const uint8_t byte = static_cast<uint8_t>(value);
-            const MatchInput input = {&byte, 1, false, 0};
-            for (int32_t m = 0; m < count; ++m) {
-                found.clear();
-                if (matchers[m].matchFrames(input, &found) == MatchNeedsMore || !found.empty()) {
-                    built.firstByteMatchers[value] |= 1u << m;
-                }
-            }
-        }
-        for (int32_t m = 0; m < count; ++m) {
-            built.repeatOf[matchers[m].protocol] = matchers[m].matchRepeat;
-        }
-        return built;
-    }();
+    static const MatcherTables tables = BuildMatcherTables();
     return tables;
 }
 
-// Denon's frames come from Sharp's matcher, and start as Sharp's do.
-int32_t FrameStartOf(int32_t protocol) {
-    const int32_t listed = protocol == ProtocolDenon ? ProtocolSharp : protocol;
-    int32_t count = 0;
-    const ProtocolMatcher* matchers = ListProtocolMatchers(&count);
-    for (int32_t m = 0; m < count; ++m) {
-        if (matchers[m].protocol == listed) {
-            return matchers[m].frameStart;
-        }
+// Matchers for a pair of values (the first two at a position), worked out
+// the first time the pair comes (256 x 256 pairs are too many to ask about
+// up front) and kept.  Bit kPairKnown of a kept answer says it has been
+// worked out.
+constexpr uint32_t kPairKnown = 1u << 15;
+static_assert(kProtocolCount < 15, "a bit for each matcher below kPairKnown");
+constexpr size_t kPairCount = 256 * 256;
+typedef uint32_t (*PairQuestion)(uint8_t first, uint8_t second);
+
+// A template on the question, so that the look-up inlines at each step.
+template <PairQuestion ask>
+uint32_t KeptAnswer(std::atomic<uint16_t>* answers, uint8_t first, uint8_t second) {
+    // Relaxed: whichever thread works a pair out stores the same bits.
+    std::atomic<uint16_t>& answer = answers[first << 8 | second];
+    uint32_t possible = answer.load(std::memory_order_relaxed);
+    if (possible == 0) {
+        possible = ask(first, second) | kPairKnown;
+        answer.store(static_cast<uint16_t>(possible), std::memory_order_relaxed);
     }
-    return FrameStartBits;
+    return possible & ~kPairKnown;
+}
+
+// The matchers that may begin a frame with the pair: as firstByteMatchers,
+// one value further, which passes over most matchers in a stream of leaders
+// and bits that make no frame.
+uint32_t AskMatchersAboutPair(uint8_t first, uint8_t second) {
+    const uint8_t pair[2] = {first, second};
+    return MatchersThatMayRead(MatchInput{pair, 2, false, 0}, GetMatcherTables().firstByteMatchers[first]);
+}
+
+uint32_t PairMatchers(uint8_t first, uint8_t second) {
+    static std::atomic<uint16_t> answers[kPairCount];
+    return KeptAnswer<AskMatchersAboutPair>(answers, first, second);
+}
+
+// Where the pair may be the pieces of a split leader (MayBeSplitLeader):
+// the matchers with a long leader that may read a frame from their sum,
+// asked with the sum alone (its pieces with it).
+uint32_t AskMatchersAboutSplitLeader(uint8_t first, uint8_t second) {
+    if (!MayBeSplitLeader(first, second)) {
+        return 0;
+    }
+    const uint8_t sum = static_cast<uint8_t>(first + second);
+    MatchInput merged = {&sum, 1, false, 0};
+    merged.leaderMerged = true;
+    merged.pieces[0] = first;
+    merged.pieces[1] = second;
+    return MatchersThatMayRead(merged, GetMatcherTables().longLeaderMatchers);
+}
+
+uint32_t SplitLeaderMatchers(uint8_t first, uint8_t second) {
+    static std::atomic<uint16_t> answers[kPairCount];
+    return KeptAnswer<AskMatchersAboutSplitLeader>(answers, first, second);
 }
 
 // Whether a parse at `entry` may go on with `candidate`, whose first value
 // is `firstValue` (see the top).
-bool MayFollow(const SearchEntry& entry, const FrameCandidate& candidate, int32_t firstValue) {
+bool MayFollow(const MatcherTables& tables, const SearchEntry& entry, const FrameCandidate& candidate,
+               int32_t firstValue) {
     if (entry.trainGoesOn == 0) {
         // A frame that goes on does not lift the penalty of the one before.
         return !candidate.trainGoesOn || !OwesTrainPenalty(entry) || !IsTrainValue(firstValue);
     }
-    const int32_t start = FrameStartOf(candidate.frame.protocol);
+    const int32_t start = tables.frameStartOf[candidate.frame.protocol];
     return !candidate.trainGoesOn && (start == FrameStartLongLeader || start == FrameStartPair);
 }
 
 // Unclaimed values right before a frame that may be noise (stray bursts).
-int64_t StraysBefore(int32_t protocol) {
-    switch (FrameStartOf(protocol)) {
+int64_t StraysBefore(const MatcherTables& tables, int32_t protocol) {
+    switch (tables.frameStartOf[protocol]) {
         case FrameStartLongLeader: return INT64_MAX;
         case FrameStartShortLeader: return kStraysBeforeShortLeader;
         default: return 0;
@@ -168,8 +239,8 @@ int64_t StraysBefore(int32_t protocol) {
 // What a parse that takes a frame (or repeat) of `protocol` of `length`
 // bytes pays should the train go on past it: nothing for a frame that a
 // long leader sets apart, unless its matcher saw the train go on.
-int32_t TrainPenalty(int32_t protocol, int32_t length, bool trainGoesOn) {
-    return FrameStartOf(protocol) == FrameStartLongLeader && !trainGoesOn ? 0 : length + 2;
+int32_t TrainPenalty(const MatcherTables& tables, int32_t protocol, int32_t length, bool trainGoesOn) {
+    return tables.frameStartOf[protocol] == FrameStartLongLeader && !trainGoesOn ? 0 : length + 2;
 }
 
 // The frames whose leader a short spurious burst split in two, at the
@@ -180,7 +251,8 @@ MatchStatus ListMergedLeaderFrames(const MatchInput& input, std::vector<FrameCan
     if (input.count < 2) {
         return OutOfBytes(input);
     }
-    if (!MayBeSplitLeader(input.bytes[0], input.bytes[1])) {
+    const uint32_t possible = SplitLeaderMatchers(input.bytes[0], input.bytes[1]);
+    if (possible == 0) {
         return MatchSettled;
     }
     // The merged reading, as far as the longest frame with a long leader
@@ -197,8 +269,7 @@ MatchStatus ListMergedLeaderFrames(const MatchInput& input, std::vector<FrameCan
     const ProtocolMatcher* matchers = ListProtocolMatchers(&matcherCount);
     const size_t first = found->size();
     for (int32_t m = 0; m < matcherCount; ++m) {
-        if (matchers[m].frameStart == FrameStartLongLeader &&
-            matchers[m].matchFrames(mergedInput, found) == MatchNeedsMore) {
+        if ((possible & (1u << m)) != 0 && matchers[m].matchFrames(mergedInput, found) == MatchNeedsMore) {
             found->resize(first);
             return MatchNeedsMore;
         }
@@ -224,7 +295,10 @@ void EnsureSlotsReach(StreamAnalyzer* analyzer, int64_t lastPosition) {
     std::vector<SearchSlot> grown(size);
     const size_t oldMask = analyzer->slots.size() - 1;
     for (int64_t position = analyzer->pendingStart; position < lastPosition; ++position) {
-        grown[static_cast<size_t>(position) & (size - 1)] = analyzer->slots[static_cast<size_t>(position) & oldMask];
+        const SearchSlot& from = analyzer->slots[static_cast<size_t>(position) & oldMask];
+        SearchSlot& to = grown[static_cast<size_t>(position) & (size - 1)];
+        to.count = from.count;
+        std::copy(from.entries, from.entries + from.count, to.entries);
     }
     analyzer->slots.swap(grown);
 }
@@ -239,6 +313,10 @@ bool Cheaper(const SearchEntry& a, const SearchEntry& b) {
 void StartSearchAt(StreamAnalyzer* analyzer, int64_t position) {
     if (analyzer->slots.empty()) {
         analyzer->slots.resize(kFirstSlotCount);
+        // The bytes and candidates of the first frames, without a
+        // reallocation at every doubling on the way.
+        analyzer->pending.reserve(kFirstSlotCount);
+        analyzer->candidates.reserve(kFirstSlotCount);
     }
     analyzer->pending.clear();
     analyzer->pendingStart = position;
@@ -248,10 +326,10 @@ void StartSearchAt(StreamAnalyzer* analyzer, int64_t position) {
     analyzer->settledAt = -1;
     analyzer->retryAt = position;
     analyzer->rootIndex = 0;
-    SlotAt(analyzer, position) = SearchSlot();
-    SlotAt(analyzer, position + 1) = SearchSlot();
+    SlotAt(analyzer, position + 1).count = 0;
     SearchSlot& root = SlotAt(analyzer, position);
     root.count = 1;
+    root.entries[0] = kBareEntry;
     root.entries[0].step = kStepRoot;
     // Across a silence: repeats of the frame before it may follow.
     root.entries[0].contextProtocol = analyzer->carriedProtocol;
@@ -280,7 +358,8 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
     const ProtocolMatcher* matchers = ListProtocolMatchers(&matcherCount);
     found->clear();
     const MatcherTables& tables = GetMatcherTables();
-    const uint32_t possible = tables.firstByteMatchers[input.bytes[0]];
+    const uint32_t possible = input.count >= 2 ? PairMatchers(input.bytes[0], input.bytes[1])
+                                               : tables.firstByteMatchers[input.bytes[0]];
     SearchSlot& slot = SlotAt(analyzer, position);
     // A frame gives a step only from a parse with no more unclaimed train
     // values before it than its protocol allows (the steps below), so a
@@ -292,7 +371,7 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
         fewestTrainValues = std::min<int64_t>(fewestTrainValues, slot.entries[i].trainValues);
     }
     for (int32_t m = 0; m < matcherCount && (possible >> m) != 0; ++m) {
-        if ((possible & (1u << m)) == 0 || StraysBefore(matchers[m].protocol) < fewestTrainValues) {
+        if ((possible & (1u << m)) == 0 || StraysBefore(tables, matchers[m].protocol) < fewestTrainValues) {
             continue;
         }
         if (matchers[m].matchFrames(input, found) == MatchNeedsMore) {
@@ -330,7 +409,7 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
     for (int32_t i = 0; i < slot.count; ++i) {
         slot.entries[i].repeatAfter = repeatLength[i] > 0 ? 1 : 0;
         const SearchEntry from = slot.entries[i];
-        SearchEntry next;
+        SearchEntry next = kBareEntry;
         next.predPosition = position;
         next.predIndex = i;
         next.unknownCost = from.unknownCost + 1;
@@ -347,7 +426,8 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
         next.trainValues = 0;
         for (size_t c = 0; c < found->size(); ++c) {
             const FrameCandidate& candidate = (*found)[c];
-            if (from.trainValues > StraysBefore(candidate.frame.protocol) || !MayFollow(from, candidate, input.bytes[0])) {
+            if (from.trainValues > StraysBefore(tables, candidate.frame.protocol) ||
+                !MayFollow(tables, from, candidate, input.bytes[0])) {
                 continue;
             }
             next.unknownCost = from.unknownCost;
@@ -359,7 +439,7 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
             next.contextProtocol = repeats ? candidate.frame.protocol : -1;
             next.contextData = repeats ? candidate.frame.data : 0;
             next.pauseValue = ValueAt(analyzer, position + candidate.length);
-            next.trainPenalty = TrainPenalty(candidate.frame.protocol, candidate.length, candidate.trainGoesOn);
+            next.trainPenalty = TrainPenalty(tables, candidate.frame.protocol, candidate.length, candidate.trainGoesOn);
             next.trainGoesOn = candidate.trainGoesOn ? 1 : 0;
             Relax(analyzer, position + candidate.length + 1, next);
         }
@@ -376,7 +456,7 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
             next.contextProtocol = from.contextProtocol;
             next.contextData = from.contextData;
             next.pauseValue = ValueAt(analyzer, position + repeatLength[i]);
-            next.trainPenalty = TrainPenalty(from.contextProtocol, repeatLength[i], false);
+            next.trainPenalty = TrainPenalty(tables, from.contextProtocol, repeatLength[i], false);
             next.trainGoesOn = 0;
             Relax(analyzer, position + repeatLength[i] + 1, next);
         }

@@ -24,47 +24,73 @@ const int32_t kHalfBitMultiples[] = {2, 3, 4};
 
 bool Fits(double value, double period) { return std::fabs(value - period) <= kFit * period; }
 
-// The bit intervals from `first` on, as a series of two periods: how many
-// fit in a row (which tells the shape).  *longPeriod: the longer period, 0
-// when only one was seen.  *wholeBits: how many fit over the whole run, past
-// gaps and later leaders (the length that the hint gives).
-int32_t CountPulseBits(const std::vector<uint8_t>& bytes, size_t first, double* longPeriod,
-                       int32_t* wholeBits) {
-    double shortPeriod = 0;
-    for (size_t i = first; i < bytes.size(); ++i) {
-        if (bytes[i] >= kSmallestPeriod && (shortPeriod == 0 || bytes[i] < shortPeriod)) {
-            shortPeriod = bytes[i];
-        }
+// The shortest value from each `first` on that may be a bit period (0 for
+// none), for the few starts the leader search tries: one pass over the
+// run, not one per start.
+struct ShortestValues {
+    double from[kLeaderSearch + 1];
+};
+
+ShortestValues FindShortestValues(const std::vector<uint8_t>& bytes) {
+    ShortestValues shortest = {};
+    double smallest = 0;
+    const auto take = [&smallest](uint8_t value) {
+        if (value >= kSmallestPeriod && (smallest == 0 || value < smallest)) smallest = value;
+    };
+    for (size_t i = kLeaderSearch + 1; i < bytes.size(); ++i) take(bytes[i]);
+    for (size_t first = kLeaderSearch + 1; first-- > 0;) {
+        if (first < bytes.size()) take(bytes[first]);
+        shortest.from[first] = smallest;
     }
+    return shortest;
+}
+
+// The bit intervals from `first` on, as a series of two periods whose
+// shorter one is `shortPeriod` (the shortest value there): how many fit in
+// a row (which tells the shape).  *longPeriod: the longer period, 0 when
+// only one was seen.  *wholeBits: how many fit over the whole run, past
+// gaps and later leaders (the length that the hint gives); counted only
+// where the row makes a pulse-distance series (kFewestIntervals - 1 bits
+// or more, two periods), else 0.
+int32_t CountPulseBits(const std::vector<uint8_t>& bytes, size_t first, double shortPeriod,
+                       double* longPeriod, int32_t* wholeBits) {
     *longPeriod = 0;
     *wholeBits = 0;
     if (shortPeriod == 0) {
         return 0;
     }
+    // The row: every value a bit.  The longer period is the first value in
+    // it that fits it; once the row ends, it stays as it is.
     int32_t count = 0;
-    bool inRow = true;
-    for (size_t i = first; i < bytes.size(); ++i) {
+    size_t i = first;
+    for (; i < bytes.size(); ++i) {
         const double value = bytes[i];
-        if (inRow && *longPeriod == 0 && !Fits(value, shortPeriod) && value >= kLongestShortRatio * shortPeriod &&
+        if (*longPeriod == 0 && !Fits(value, shortPeriod) && value >= kLongestShortRatio * shortPeriod &&
             value <= kLongestLongRatio * shortPeriod) {
             *longPeriod = value;
         }
-        const bool bit = Fits(value, shortPeriod) || (*longPeriod != 0 && Fits(value, *longPeriod));
-        inRow = inRow && bit;
-        if (!bit) continue;
-        ++*wholeBits;
-        if (inRow) ++count;
+        if (!Fits(value, shortPeriod) && !(*longPeriod != 0 && Fits(value, *longPeriod))) break;
+        ++count;
+    }
+    if (count < static_cast<int32_t>(kFewestIntervals) - 1 || *longPeriod == 0) {
+        return count;  // no series: the whole run is not counted
+    }
+    *wholeBits = count;
+    for (; i < bytes.size(); ++i) {
+        const double value = bytes[i];
+        if (Fits(value, shortPeriod) || Fits(value, *longPeriod)) ++*wholeBits;
     }
     return count;
 }
 
 bool ClassifyPulseDistance(const std::vector<uint8_t>& bytes, bool withLeader, UnknownHint* hint) {
     const int32_t leaderSearch = withLeader ? kLeaderSearch : 1;
+    const ShortestValues shortest = FindShortestValues(bytes);
     for (int32_t leader = 0; leader < leaderSearch && static_cast<size_t>(leader) < bytes.size(); ++leader) {
         const size_t first = withLeader ? static_cast<size_t>(leader) + 1 : 0;
         double longPeriod = 0;
         int32_t wholeBits = 0;
-        const int32_t bits = CountPulseBits(bytes, first, &longPeriod, &wholeBits);
+        const int32_t bits = CountPulseBits(bytes, first, shortest.from[first], &longPeriod, &wholeBits);
         if (bits < static_cast<int32_t>(kFewestIntervals) - 1 || longPeriod == 0) {
             continue;
         }

@@ -79,11 +79,15 @@ int32_t TotalBits(const LongMessage& message)
 
 void PrintTextBytes(FILE* out, const char* label, const std::string& bits, bool lsbFirst)
 {
-    const std::vector<uint32_t> bytes = SectionByteValues(bits, lsbFirst);
+    // "AB CD ...": each byte's two digits at 3 * index, written as they are
+    // (a format call per byte costs more than the rest of the line).
+    const std::string text = FormatSectionBytes(bits, lsbFirst);
+    const size_t count = (text.size() + 1) / 3;
     std::fprintf(out, "%s%s", kBytesIndent, label);
-    for (size_t index = 0; index < bytes.size(); ++index) {
+    for (size_t index = 0; index < count; ++index) {
         if (index > 0 && index % kBytesPerTextLine == 0) std::fprintf(out, "\n%s   ", kBytesIndent);
-        std::fprintf(out, " %02X", static_cast<unsigned>(bytes[index]));
+        std::fputc(' ', out);
+        std::fwrite(text.data() + 3 * index, 1, 2, out);
     }
     std::fputc('\n', out);
 }
