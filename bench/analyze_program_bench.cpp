@@ -48,6 +48,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_traffic.h"  // TrafficBytes, kLineBytesPerSecond
+#include "ir/protocol_timings.h"
 #include "ir/receiver.h"     // kTickMicroseconds, kCounterMask
 
 namespace {
@@ -76,19 +77,33 @@ const FormArguments kForms[kFormCount] = {
 };
 
 // NEC's nominal intervals, in microseconds.
-constexpr double kNecLeader = 13500;
-constexpr double kNecZero = 1125;
-constexpr double kNecOne = 2250;
+constexpr double kNecLeader = kNecTiming.leaderMicroseconds;
+constexpr double kNecZero = kNecTiming.zeroMicroseconds;
+constexpr double kNecOne = kNecTiming.oneMicroseconds;
 constexpr double kNecPause = 40000;
-constexpr int kNecBits = 32;
-constexpr int kBrokenBits = 31;
+constexpr int kNecBits = kNecTiming.bits;
+constexpr int kBrokenBits = kNecBits - 1;
+
+// A bi-phase protocol's interval of `units` half-bit cells, in microseconds.
+constexpr double BiPhaseInterval(const BiPhaseTiming& timing, int units)
+{
+    return units * BiPhaseUnitMicroseconds(timing);
+}
 
 // Every protocol's nominal intervals, leaders and bits, in microseconds.
 const double kSoupIntervals[] = {
-    13500, 11250, 12600, 9000, 5184,           // leaders (NEC, NEC repeat, JVC, Samsung, Kaseikyo)
-    1125,  2250,  1050,  2100, 864,  1728,     // pulse-distance bits
-    1000,  2000,  3000,  1200, 1800,           // Sharp, Sony
-    1778,  2667,  3556,  889,  1333, 2222,     // RC5, RC6
+    // leaders: NEC, NEC repeat, JVC, Samsung, Kaseikyo
+    kNecLeader, kNecRepeatMicroseconds, kJvcTiming.leaderMicroseconds, kSamsungTiming.leaderMicroseconds,
+    kKaseikyoTiming.leaderMicroseconds,
+    // pulse-distance bits: NEC, JVC, Kaseikyo
+    kNecZero, kNecOne, kJvcTiming.zeroMicroseconds, kJvcTiming.oneMicroseconds, kKaseikyoTiming.zeroMicroseconds,
+    kKaseikyoTiming.oneMicroseconds,
+    // Sharp; Sony's start and bits
+    kSharpTiming.zeroMicroseconds, kSharpTiming.oneMicroseconds, kSonyTiming.leaderMicroseconds,
+    kSonyTiming.zeroMicroseconds, kSonyTiming.oneMicroseconds,
+    // RC5 and RC6: two, three and four or five half-bit cells
+    BiPhaseInterval(kRc5Timing, 2), BiPhaseInterval(kRc5Timing, 3), BiPhaseInterval(kRc5Timing, 4),
+    BiPhaseInterval(kRc6Timing, 2), BiPhaseInterval(kRc6Timing, 3), BiPhaseInterval(kRc6Timing, 5),
 };
 constexpr double kSoupJitter = 0.05;
 

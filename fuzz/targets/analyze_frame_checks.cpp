@@ -1,5 +1,6 @@
 #include "targets/analyze_frame_checks.h"
 
+#include "ir/protocol_timings.h"
 #include "ir/receiver.h"
 #include "ir/sharp_frame.h"
 #include "support/fuzz_input.h"
@@ -32,17 +33,31 @@ struct PulseProtocol {
     double repeatLeader;
 };
 
+// A protocol's leader, bit periods, bit count and bit order, from its timing.
+constexpr PulseProtocol PulseProtocolOf(int32_t protocol, const PulseDistanceTiming& timing, int32_t repeats,
+                                        double otherLeader = 0)
+{
+    return PulseProtocol{protocol,
+                         {static_cast<double>(timing.leaderMicroseconds), otherLeader},
+                         static_cast<double>(timing.zeroMicroseconds),
+                         static_cast<double>(timing.oneMicroseconds),
+                         timing.bits,
+                         timing.mostSignificantFirst,
+                         repeats,
+                         repeats == kRepeatLeader ? static_cast<double>(kNecRepeatMicroseconds) : 0};
+}
+
 const PulseProtocol kPulseProtocols[] = {
-    {ProtocolNec, {13500, 0}, 1125, 2250, 32, false, kRepeatLeader, 11250},
-    {ProtocolSamsung32, {9000, 0}, 1120, 2250, 32, false, kNoRepeats, 0},
-    {ProtocolJvc, {12600, 0}, 1050, 2100, 16, false, kRepeatBits, 0},
-    {ProtocolLg, {13500, 12600}, 1120, 2250, 28, true, kRepeatLeader, 11250},
-    {ProtocolKaseikyo, {5184, 0}, 864, 1728, 48, false, kNoRepeats, 0},
-    {ProtocolSharp, {0, 0}, 1000, 2000, 15, false, kNoRepeats, 0},
-    {ProtocolSony, {3000, 0}, 1200, 1800, 0, false, kNoRepeats, 0},
-    {ProtocolDenon, {0, 0}, 1000, 2000, 15, false, kNoRepeats, 0},
-    {ProtocolNec42, {13500, 0}, 1125, 2250, 42, false, kRepeatLeader, 11250},
-    {ProtocolRca, {8000, 0}, 1500, 2500, 24, true, kNoRepeats, 0},
+    PulseProtocolOf(ProtocolNec, kNecTiming, kRepeatLeader),
+    PulseProtocolOf(ProtocolSamsung32, kSamsungTiming, kNoRepeats),
+    PulseProtocolOf(ProtocolJvc, kJvcTiming, kRepeatBits),
+    PulseProtocolOf(ProtocolLg, kLgTiming, kRepeatLeader, kLgShortLeaderMicroseconds),
+    PulseProtocolOf(ProtocolKaseikyo, kKaseikyoTiming, kNoRepeats),
+    PulseProtocolOf(ProtocolSharp, kSharpTiming, kNoRepeats),
+    PulseProtocolOf(ProtocolSony, kSonyTiming, kNoRepeats),
+    PulseProtocolOf(ProtocolDenon, kSharpTiming, kNoRepeats),
+    PulseProtocolOf(ProtocolNec42, kNec42Timing, kRepeatLeader),
+    PulseProtocolOf(ProtocolRca, kRcaTiming, kNoRepeats),
 };
 
 bool IsPair(int32_t protocol) { return protocol == ProtocolSharp || protocol == ProtocolDenon; }
@@ -269,8 +284,9 @@ struct BiPhaseProtocol {
 };
 
 const BiPhaseProtocol kBiPhaseProtocols[] = {
-    {ProtocolRc5, 889, 0, 2, 4, 14},
-    {ProtocolRc6, 444.444, 8, 2, 6, 21},
+    {ProtocolRc5, BiPhaseUnitMicroseconds(kRc5Timing), 0, 2, 4, kRc5Timing.bits},
+    {ProtocolRc6, BiPhaseUnitMicroseconds(kRc6Timing),
+     static_cast<double>(kRc6Timing.leaderMarkUnits + kRc6Timing.leaderSpaceUnits), 2, 6, kRc6Timing.bits},
 };
 
 bool FitsHalfBits(uint8_t value, const BiPhaseProtocol& shape)
