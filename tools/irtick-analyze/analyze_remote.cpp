@@ -394,13 +394,16 @@ const RemoteButton* FindCodeButton(const std::vector<RemoteButton>& buttons, con
     return nullptr;
 }
 
+// Without a remote file (no --remote) the report asks for every frame and
+// message: no code is worked out then.
 const RemoteButton* FindButton(const std::vector<RemoteButton>& buttons, const DecodedFrame& frame) {
     IrCode code;
-    if (!CodeOfFrame(frame, &code)) return nullptr;
+    if (buttons.empty() || !CodeOfFrame(frame, &code)) return nullptr;
     return FindCodeButton(buttons, code);
 }
 
 const RemoteButton* FindMessageButton(const std::vector<RemoteButton>& buttons, const LongMessage& message) {
+    if (buttons.empty()) return nullptr;
     IrCode code;
     CodeOfMessage(message, &code);
     return FindCodeButton(buttons, code);
@@ -433,8 +436,8 @@ std::string FormatExport(int32_t format, const std::vector<ExportItem>& items,
                          const std::vector<RemoteButton>& names, std::vector<std::string>* warnings) {
     std::vector<std::string> chosen;
     for (size_t index = 0; index < items.size(); index++) {
-        const RemoteButton* button = items[index].isMessage ? FindMessageButton(names, items[index].message)
-                                                            : FindButton(names, items[index].frame);
+        IrCode code;
+        const RemoteButton* button = CodeOfItem(items[index], &code) ? FindCodeButton(names, code) : nullptr;
         chosen.push_back(button != nullptr ? button->name : "code_" + std::to_string(index + 1));
     }
     switch (format) {
