@@ -281,8 +281,16 @@ void FeedStreamAnalyzer(StreamAnalyzer* analyzer, const uint8_t* bytes, size_t c
             StartSearchAt(analyzer, StreamLength(analyzer) + 1);
             continue;
         }
+        // The byte's slot and the one past it: where they do not fit, what
+        // has settled makes room before the slots grow, so that a long read
+        // keeps the window of live parses and not the whole read.
+        const int64_t lastSlot = StreamLength(analyzer) + 2;
+        if (lastSlot - analyzer->pendingStart >= static_cast<int64_t>(analyzer->slots.size())) {
+            ProcessPending(analyzer, false, events);
+            SettleCommonPart(analyzer, events);
+        }
         analyzer->pending.push_back(bytes[i]);
-        EnsureSlotsReach(analyzer, StreamLength(analyzer) + 1);
+        EnsureSlotsReach(analyzer, lastSlot);
         ++analyzer->valuesSinceSilence;
         SlotAt(analyzer, StreamLength(analyzer) + 1).count = 0;
         if (StreamLength(analyzer) >= analyzer->retryAt) {
