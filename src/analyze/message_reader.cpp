@@ -376,6 +376,8 @@ void TakeSections(MessageReader* reader, const std::vector<RunItem>& items,
             section.end = reader->valuesStart + static_cast<int64_t>(items[last].first + items[last].count);
             zeros.clear();
             ones.clear();
+            zeros.reserve(bitCount);
+            ones.reserve(bitCount);
             section.bits.reserve(bitCount);
             for (size_t bit = index; bit <= last; ++bit) {
                 const bool one = items[bit].kind == kItemOne;
@@ -586,6 +588,11 @@ void FeedMessageReader(MessageReader* reader, int64_t start, const uint8_t* valu
         reader->inRun = true;
         reader->valuesStart = start;
         reader->unreportedStart = start;
+    }
+    // Room for the whole call at once, doubling as a vector would: a fresh
+    // reader does not grow a value at a time.
+    for (std::vector<uint8_t>* held : {&reader->values, &reader->unreported}) {
+        if (held->size() + count > held->capacity()) held->reserve(std::max(held->size() + count, 2 * held->capacity()));
     }
     for (size_t index = 0; index < count; ++index) {
         reader->values.push_back(values[index]);

@@ -22,19 +22,22 @@ struct SearchEntry {
     int64_t predPosition;      // where the last step started, -1 for the root
     int64_t candidate;         // the step's frame or repeat (SearchCandidate id)
     uint64_t contextData;      // data of the frame that a repeat may follow
-    int32_t predIndex;         // entry index at predPosition
-    int32_t step;              // how the last step went (root, unknown byte, frame, repeat)
     int32_t contextProtocol;   // protocol whose repeats may follow, -1 none
-    int32_t repeatAfter;       // once processed: 1 if a repeat step leaves it
     int32_t trainValues;       // unclaimed values with no pause between, right before it
-    int32_t pauseValue;        // reached by a frame or repeat: the value it took as its pause
-    int32_t trainPenalty;      // and its cost should the train go on past it
-    int32_t trainGoesOn;       // 1: reached by a frame whose train goes on past it
+    int32_t trainPenalty;      // reached by a frame or repeat: its cost should the train go on past it
+    int16_t pauseValue;        // and the value it took as its pause (-1 none)
+    // The small fields packed, so that an entry fits 64 bytes: it is copied
+    // at every step.
+    int8_t predIndex;          // entry index at predPosition
+    int8_t step;               // how the last step went (root, unknown byte, frame, repeat)
+    int8_t repeatAfter;        // once processed: 1 if a repeat step leaves it
+    int8_t trainGoesOn;        // 1: reached by a frame whose train goes on past it
 };
+static_assert(kSearchEntriesPerSlot <= INT8_MAX, "an entry index fits predIndex");
 
 // An entry before any step: no cost, no predecessor, no candidate, no
 // repeat context, no train, none going on; its step the root's (0).
-constexpr SearchEntry kBareEntry = {0, 0, -1, -1, 0, 0, 0, -1, 0, 0, -1, 0, 0};
+constexpr SearchEntry kBareEntry = {0, 0, -1, -1, 0, -1, 0, 0, -1, 0, 0, 0, 0};
 
 // The entries of one position.  Only entries[0 .. count) hold anything: a
 // new slot sets its count alone, so that setting up and growing the search
@@ -96,6 +99,7 @@ struct StreamAnalyzer {
     std::vector<EntryRef> frontier;
     std::vector<EntryRef> settlePath;
     std::vector<FrameCandidate> found;
+    std::vector<MessageEvent> readerEvents;  // what a call of the message reader settled
     // The unclaimed runs go through the message reader; what it leaves is
     // gathered into pieces of kUnknownPieceBytes (the last one of a run
     // shorter), a piece that goes straight on from the one before (no

@@ -5,6 +5,10 @@
 
 namespace {
 
+// Room a run of unclaimed bytes starts with: a frame's worth, so that a
+// fresh analyzer does not grow it a byte at a time.
+constexpr size_t kFirstRunBytes = 64;
+
 // The open frame as an event of `kind` (closed, or pending).
 void PushOpenFrame(const StreamAnalyzer* analyzer, int32_t kind, std::vector<StreamEvent>* events) {
     StreamEvent event;
@@ -48,6 +52,7 @@ void AddUnclaimed(StreamAnalyzer* analyzer, int64_t start, const std::vector<uin
             piece.start = start + static_cast<int64_t>(index);
             piece.continued = piece.start == analyzer->pieceEnd;
             piece.bytes.clear();
+            piece.bytes.reserve(std::min(kUnknownPieceBytes, values.size() - index));
         }
         piece.bytes.push_back(values[index]);
         if (piece.bytes.size() >= kUnknownPieceBytes) ReportOpenPiece(analyzer, events);
@@ -85,7 +90,7 @@ void ReportOpenUnknown(StreamAnalyzer* analyzer, std::vector<StreamEvent>* event
     if (!analyzer->unknownOpen) {
         return;
     }
-    std::vector<MessageEvent> read;
+    std::vector<MessageEvent>& read = analyzer->readerEvents;
     FeedMessageReader(&analyzer->messages, analyzer->openUnknown.start, analyzer->openUnknown.bytes.data(),
                       analyzer->openUnknown.bytes.size(), &read);
     ReportReaderEvents(analyzer, &read, events);
@@ -95,7 +100,7 @@ void ReportOpenUnknown(StreamAnalyzer* analyzer, std::vector<StreamEvent>* event
 
 // A frame follows: no message goes on across it.
 void EndMessageRun(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
-    std::vector<MessageEvent> read;
+    std::vector<MessageEvent>& read = analyzer->readerEvents;
     BreakMessageRun(&analyzer->messages, &read);
     EndUnclaimedRun(analyzer, &read, events);
 }
@@ -114,6 +119,7 @@ void ReportUnknownByte(StreamAnalyzer* analyzer, int64_t position, uint8_t byte,
         analyzer->unknownOpen = true;
         analyzer->openUnknown.start = position;
         analyzer->openUnknown.bytes.clear();
+        analyzer->openUnknown.bytes.reserve(kFirstRunBytes);
         analyzer->openUnknown.continued = pieceFull;
     }
     analyzer->openUnknown.bytes.push_back(byte);
@@ -147,13 +153,13 @@ void FlushReports(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
 }
 
 void ReportSilence(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
-    std::vector<MessageEvent> read;
+    std::vector<MessageEvent>& read = analyzer->readerEvents;
     MarkMessageSilence(&analyzer->messages, &read);
     EndUnclaimedRun(analyzer, &read, events);
 }
 
 void FinishReports(StreamAnalyzer* analyzer, std::vector<StreamEvent>* events) {
-    std::vector<MessageEvent> read;
+    std::vector<MessageEvent>& read = analyzer->readerEvents;
     FinishMessageReader(&analyzer->messages, &read);
     EndUnclaimedRun(analyzer, &read, events);
 }

@@ -317,6 +317,9 @@ void StartSearchAt(StreamAnalyzer* analyzer, int64_t position) {
         // reallocation at every doubling on the way.
         analyzer->pending.reserve(kFirstSlotCount);
         analyzer->candidates.reserve(kFirstSlotCount);
+        analyzer->liveEntries.reserve(kFirstSlotCount);
+        analyzer->frontier.reserve(kFirstSlotCount);
+        analyzer->settlePath.reserve(kFirstSlotCount);
     }
     analyzer->pending.clear();
     analyzer->pendingStart = position;
@@ -408,7 +411,8 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
     }
     for (int32_t i = 0; i < slot.count; ++i) {
         slot.entries[i].repeatAfter = repeatLength[i] > 0 ? 1 : 0;
-        const SearchEntry from = slot.entries[i];
+        // Every step leads past this position, so its slot stays as it is.
+        const SearchEntry& from = slot.entries[i];
         SearchEntry next = kBareEntry;
         next.predPosition = position;
         next.predIndex = i;
