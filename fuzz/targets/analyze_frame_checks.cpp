@@ -199,6 +199,29 @@ int64_t PartsEnd(const std::vector<bool>& afterSilence, const DecodedFrame& fram
     return end;
 }
 
+// Whether each repeat after the frame's own `frameBytes` is one of its
+// protocol: a repeat leader, or (JVC) the frame's bits again.  The parts
+// must lie within the frame's span (PartsEnd).
+bool RepeatsFit(const std::vector<uint8_t>& stream, const std::vector<bool>& afterSilence,
+                const DecodedFrame& frame, const PulseProtocol& shape, int64_t frameBytes,
+                int32_t repeatBytes, int32_t bits)
+{
+    int64_t partEnd = frame.start + frameBytes;
+    for (int64_t repeat = 0; repeat < frame.repeats; ++repeat) {
+        // Each repeat follows the pause after the frame or repeat before.
+        const int64_t at = NextPartStart(afterSilence, partEnd);
+        partEnd = at + repeatBytes;
+        uint64_t read = 0;
+        uint64_t either = 0;
+        const bool fits = shape.repeats == kRepeatLeader
+                              ? Fits(stream[at], shape.repeatLeader)
+                              : ReadBits(stream, at, shape, bits, &read, &either) &&
+                                    SameBits(read, either, frame.data);
+        if (!fits) return false;
+    }
+    return true;
+}
+
 void CheckPulseFrame(const std::vector<uint8_t>& stream, const std::vector<bool>& afterSilence,
                      const DecodedFrame& frame, const PulseProtocol& shape)
 {
@@ -220,13 +243,15 @@ void CheckPulseFrame(const std::vector<uint8_t>& stream, const std::vector<bool>
     FuzzCheck(frame.repeats >= 0, "repeats");
     // A leader split by a glitch is read as its two pieces' sum: one byte
     // more, whose reading gives the data.  (Across a silence both spans may
-    // fit: the bits tell.)
+    // fit, and both readings of the bits where they are all alike: the
+    // repeats tell.)
     uint64_t read = 0;
     uint64_t either = 0;
     const auto readingFits = [&](int64_t merged) {
         return PartsEnd(afterSilence, frame, frameBytes + merged, repeatBytes) == frame.end &&
                ReadBits(stream, frame.start + leaderBytes + merged, shape, bits, &read, &either) &&
-               SameBits(read, either, frame.data);
+               SameBits(read, either, frame.data) &&
+               RepeatsFit(stream, afterSilence, frame, shape, frameBytes + merged, repeatBytes, bits);
     };
     const int64_t merged = leaderBytes > 0 && !readingFits(0) && readingFits(1) ? 1 : 0;
     frameBytes += static_cast<int32_t>(merged);
@@ -256,19 +281,8 @@ void CheckPulseFrame(const std::vector<uint8_t>& stream, const std::vector<bool>
         FuzzCheck(SameBits(second, secondEither, frame.data ^ kSharpInvertedBits),
                   "Sharp second frame is not the first inverted");
     }
-    int64_t partEnd = frame.start + frameBytes;
-    for (int64_t repeat = 0; repeat < frame.repeats; ++repeat) {
-        // Each repeat follows the pause after the frame or repeat before.
-        const int64_t at = NextPartStart(afterSilence, partEnd);
-        partEnd = at + repeatBytes;
-        if (shape.repeats == kRepeatLeader) {
-            FuzzCheck(Fits(stream[at], shape.repeatLeader), "repeat frame interval");
-        } else {
-            FuzzCheck(ReadBits(stream, at, shape, bits, &read, &either) &&
-                          SameBits(read, either, frame.data),
-                      "JVC repeat: not the frame's bits");
-        }
-    }
+    FuzzCheck(RepeatsFit(stream, afterSilence, frame, shape, frameBytes, repeatBytes, bits),
+              "a repeat is no repeat of the frame's protocol (a repeat interval, JVC: the frame's bits)");
     CheckPulseFields(frame);
 }
 

@@ -175,8 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const std::vector<StreamEvent> whole = FeedInReads(stream, {}, false);
     CheckEvents(stream, whole, {}, true);
-    const std::vector<StreamEvent> split = FeedInReads(stream, readSizes, false);
-    FuzzCheck(SameEvents(split, whole), "the events depend on how the stream was split");
+    // Without read sizes the stream goes in whole again: nothing to compare.
+    if (!readSizes.empty()) {
+        const std::vector<StreamEvent> split = FeedInReads(stream, readSizes, false);
+        FuzzCheck(SameEvents(split, whole), "the events depend on how the stream was split");
+    }
     if ((control & kSilenceRunFlag) != 0) {
         std::vector<bool> afterSilence;
         const std::vector<StreamEvent> events = FeedInReads(stream, readSizes, true, &afterSilence);
