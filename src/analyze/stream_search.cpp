@@ -282,8 +282,8 @@ void FeedStreamAnalyzer(StreamAnalyzer* analyzer, const uint8_t* bytes, size_t c
             continue;
         }
         // The byte's slot and the one past it: where they do not fit, what
-        // has settled makes room before the slots grow, so that a long read
-        // keeps the window of live parses and not the whole read.
+        // has settled makes room before the slots grow, so that they hold
+        // the window of live parses, not every byte since the last settling.
         const int64_t lastSlot = StreamLength(analyzer) + 2;
         if (lastSlot - analyzer->pendingStart >= static_cast<int64_t>(analyzer->slots.size())) {
             ProcessPending(analyzer, false, events);

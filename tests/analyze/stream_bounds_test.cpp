@@ -75,6 +75,44 @@ TEST(StreamBounds, PiecesOfARunComeWhileItGoesOn) {
     EXPECT_EQ(FindUnsoundEvent(noise, events), "");
 }
 
+// One long read: the search keeps the window of parses still open (a
+// frame or two), not every byte of the read since the last settling.
+TEST(StreamBounds, OneLongReadKeepsTheSearchWindowSmall) {
+    IrSignal presses;
+    for (int32_t press = 0; press < 300; ++press) {
+        const double at = press * 110000.0;
+        if (press % 3 == 0) {
+            AddFrame(&presses, at, NecPeriods(NecData(0x00, static_cast<uint32_t>(press & 0xFF))));
+        } else if (press % 3 == 1) {
+            AddFrame(&presses, at, SonyPeriods(static_cast<uint32_t>(press & 0x7F), 12));
+        } else {
+            AddOffsets(&presses, at, Rc5Offsets(0x3000u | static_cast<uint32_t>(press & 0x3F)));
+        }
+    }
+    struct ReadCase {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<ReadCase> cases = {
+        {"NEC, Sony and RC5 presses", SignalBytes(presses)},
+        {"random bytes", RandomBytes(20000, 9)},
+    };
+    // The slots a fresh analyzer starts with, twice over: room for a
+    // frame that waits for its end.
+    constexpr size_t kMostSlots = 128;
+    for (const ReadCase& c : cases) {
+        StreamAnalyzer* analyzer = CreateStreamAnalyzer();
+        ASSERT_NE(analyzer, nullptr);
+        std::vector<StreamEvent> events;
+        FeedStreamAnalyzer(analyzer, c.bytes.data(), c.bytes.size(), &events);
+        EXPECT_LE(analyzer->slots.size(), kMostSlots) << c.name << ", " << c.bytes.size() << " bytes";
+        FinishStreamAnalyzer(analyzer, &events);
+        FreeStreamAnalyzer(analyzer);
+        EXPECT_EQ(FindUnsoundEvent(c.bytes, events), "") << c.name;
+        EXPECT_EQ(DescribeEvents(events), DescribeEvents(AnalyzeInPieces(c.bytes, {1, 7, 300}))) << c.name;
+    }
+}
+
 TEST(StreamBounds, TheRepeatCountGoesPast32Bits) {
     // A held NEC button: the frame, then repeat frames 108 ms apart.
     IrSignal s;
