@@ -592,7 +592,9 @@ void FeedMessageReader(MessageReader* reader, int64_t start, const uint8_t* valu
     // Room for the whole call at once, doubling as a vector would: a fresh
     // reader does not grow a value at a time.
     for (std::vector<uint8_t>* held : {&reader->values, &reader->unreported}) {
-        if (held->size() + count > held->capacity()) held->reserve(std::max(held->size() + count, 2 * held->capacity()));
+        if (held->size() + count > held->capacity()) {
+            held->reserve(std::max(held->size() + count, 2 * held->capacity()));
+        }
     }
     for (size_t index = 0; index < count; ++index) {
         reader->values.push_back(values[index]);
