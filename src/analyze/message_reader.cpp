@@ -620,6 +620,7 @@ void FinishMessageReader(MessageReader* reader, std::vector<MessageEvent>* messa
 
 std::vector<uint32_t> SectionByteValues(const std::string& bits, bool lsbFirst) {
     std::vector<uint32_t> bytes;
+    bytes.reserve((bits.size() + 7) / 8);
     for (size_t first = 0; first < bits.size(); first += 8) {
         const size_t width = std::min<size_t>(8, bits.size() - first);
         uint32_t value = 0;

@@ -70,6 +70,7 @@ struct StreamAnalyzer {
     // pendingStart .. end of the stream + 1; the root is entry rootIndex at
     // pendingStart.  A power of two in size, grown as the window needs.
     std::vector<SearchSlot> slots;
+    size_t slotMask = 0;  // slots.size() - 1, kept: every step asks for it
     std::vector<SearchCandidate> candidates;  // ids candidateBase ...
     int64_t candidateBase = 0;
     int64_t processed = 0;         // positions below it have taken their steps

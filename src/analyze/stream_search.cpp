@@ -285,12 +285,12 @@ void FeedStreamAnalyzer(StreamAnalyzer* analyzer, const uint8_t* bytes, size_t c
         // has settled makes room before the slots grow, so that they hold
         // the window of live parses, not every byte since the last settling.
         const int64_t lastSlot = StreamLength(analyzer) + 2;
-        if (lastSlot - analyzer->pendingStart >= static_cast<int64_t>(analyzer->slots.size())) {
+        if (lastSlot - analyzer->pendingStart > static_cast<int64_t>(analyzer->slotMask)) {
             ProcessPending(analyzer, false, events);
             SettleCommonPart(analyzer, events);
+            EnsureSlotsReach(analyzer, lastSlot);
         }
         analyzer->pending.push_back(bytes[i]);
-        EnsureSlotsReach(analyzer, lastSlot);
         ++analyzer->valuesSinceSilence;
         SlotAt(analyzer, StreamLength(analyzer) + 1).count = 0;
         if (StreamLength(analyzer) >= analyzer->retryAt) {

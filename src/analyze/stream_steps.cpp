@@ -42,6 +42,11 @@ constexpr int32_t kMergedReadingBytes = 64;
 // Above the largest error of a frame (25 %).
 constexpr double kTrainGoesOnErrorPercent = 30.0;
 
+// The index of the lowest set bit of a nonzero `bits`.  GCC and clang (the
+// compilers of every platform built, mingw-w64 included) count it in one
+// instruction.
+int32_t LowestSetBit(uint32_t bits) { return __builtin_ctz(bits); }
+
 bool IsTrainValue(int32_t value) { return value >= 0 && value <= kTrainLongestValue; }
 
 // The value at `position` if it has arrived, else -1.
@@ -131,7 +136,9 @@ struct MatcherTables {
     int32_t frameStartOf[kProtocolCount];
 };
 
-MatcherTables BuildMatcherTables() {
+// Not inlined into GetMatcherTables, which then inlines itself.  (GCC and
+// clang, the compilers of every platform built, take the attribute.)
+__attribute__((noinline)) MatcherTables BuildMatcherTables() {
     MatcherTables built = {};
     int32_t count = 0;
     const ProtocolMatcher* matchers = ListProtocolMatchers(&count);
@@ -301,6 +308,7 @@ void EnsureSlotsReach(StreamAnalyzer* analyzer, int64_t lastPosition) {
         std::copy(from.entries, from.entries + from.count, to.entries);
     }
     analyzer->slots.swap(grown);
+    analyzer->slotMask = size - 1;
 }
 
 bool Cheaper(const SearchEntry& a, const SearchEntry& b) {
@@ -313,6 +321,7 @@ bool Cheaper(const SearchEntry& a, const SearchEntry& b) {
 void StartSearchAt(StreamAnalyzer* analyzer, int64_t position) {
     if (analyzer->slots.empty()) {
         analyzer->slots.resize(kFirstSlotCount);
+        analyzer->slotMask = kFirstSlotCount - 1;
         // The bytes and candidates of the first frames, without a
         // reallocation at every doubling on the way.
         analyzer->pending.reserve(kFirstSlotCount);
@@ -373,8 +382,11 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
     for (int32_t i = 0; i < slot.count; ++i) {
         fewestTrainValues = std::min<int64_t>(fewestTrainValues, slot.entries[i].trainValues);
     }
-    for (int32_t m = 0; m < matcherCount && (possible >> m) != 0; ++m) {
-        if ((possible & (1u << m)) == 0 || StraysBefore(tables, matchers[m].protocol) < fewestTrainValues) {
+    // The matchers of the set bits only, lowest first: most positions have
+    // one or two.
+    for (uint32_t left = possible; left != 0; left &= left - 1) {
+        const int32_t m = LowestSetBit(left);
+        if (m >= matcherCount || StraysBefore(tables, matchers[m].protocol) < fewestTrainValues) {
             continue;
         }
         if (matchers[m].matchFrames(input, found) == MatchNeedsMore) {

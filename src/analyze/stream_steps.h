@@ -12,7 +12,7 @@ enum SearchStep : int32_t { kStepRoot, kStepUnknown, kStepFrame, kStepRepeat };
 
 // Every step asks for these: defined here, so that they inline.
 inline SearchSlot& SlotAt(StreamAnalyzer* analyzer, int64_t position) {
-    return analyzer->slots[static_cast<size_t>(position) & (analyzer->slots.size() - 1)];
+    return analyzer->slots[static_cast<size_t>(position) & analyzer->slotMask];
 }
 // Makes room in the slots for the positions from pendingStart to
 // `lastPosition`: the slots double, keeping the entries of the positions

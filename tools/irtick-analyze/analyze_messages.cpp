@@ -79,17 +79,19 @@ int32_t TotalBits(const LongMessage& message)
 
 void PrintTextBytes(FILE* out, const char* label, const std::string& bits, bool lsbFirst)
 {
-    // "AB CD ...": each byte's two digits at 3 * index, written as they are
-    // (a format call per byte costs more than the rest of the line).
+    // "AB CD ...": each byte's two digits at 3 * index, gathered into lines
+    // and written at once (a stream call per byte costs more than the rest
+    // of the line).
     const std::string text = FormatSectionBytes(bits, lsbFirst);
     const size_t count = (text.size() + 1) / 3;
-    std::fprintf(out, "%s%s", kBytesIndent, label);
+    std::string lines = std::string(kBytesIndent) + label;
     for (size_t index = 0; index < count; ++index) {
-        if (index > 0 && index % kBytesPerTextLine == 0) std::fprintf(out, "\n%s   ", kBytesIndent);
-        std::fputc(' ', out);
-        std::fwrite(text.data() + 3 * index, 1, 2, out);
+        if (index > 0 && index % kBytesPerTextLine == 0) lines.append("\n").append(kBytesIndent).append("   ");
+        lines += ' ';
+        lines.append(text, 3 * index, 2);
     }
-    std::fputc('\n', out);
+    lines += '\n';
+    std::fwrite(lines.data(), 1, lines.size(), out);
 }
 
 // Sets *changed[k] for each bit that differs from the shape's first message.
