@@ -383,10 +383,10 @@ bool TakePositionSteps(StreamAnalyzer* analyzer, bool complete, std::vector<Fram
         fewestTrainValues = std::min<int64_t>(fewestTrainValues, slot.entries[i].trainValues);
     }
     // The matchers of the set bits only, lowest first: most positions have
-    // one or two.
+    // one or two.  (The bits were worked out over this same list.)
     for (uint32_t left = possible; left != 0; left &= left - 1) {
         const int32_t m = LowestSetBit(left);
-        if (m >= matcherCount || StraysBefore(tables, matchers[m].protocol) < fewestTrainValues) {
+        if (StraysBefore(tables, matchers[m].protocol) < fewestTrainValues) {
             continue;
         }
         if (matchers[m].matchFrames(input, found) == MatchNeedsMore) {
